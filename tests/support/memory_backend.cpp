@@ -1,0 +1,97 @@
+#include "support/memory_backend.h"
+
+#include <algorithm>
+
+#include "editor/menuactions.h"
+#include "editor/targetfile.h"
+#include "editor/values.h"
+#include "tui/console.h"
+#include "tui/entry.h"
+#include "tui/menu.h"
+#include "tui/progend.h"
+
+namespace testing_support {
+
+using tui::KeyRead;
+
+void MemoryBackend::type(std::string_view text) {
+  for (const char c : text) keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(1, c)});
+}
+
+void MemoryBackend::extended(int scancode) {
+  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string{'\0', static_cast<char>(scancode)}});
+}
+
+void MemoryBackend::ctrlbreak() {
+  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(2, '\0')});
+}
+
+void MemoryBackend::gap() {
+  keys.push_back(KeyRead{});
+}
+
+void MemoryBackend::endofinput() {
+  keys.push_back(KeyRead{KeyRead::Kind::EndOfInput, {}});
+}
+
+tui::SwitchResult MemoryBackend::setscreen(int /*columns*/, int /*rows*/) {
+  return switchresult;
+}
+
+void MemoryBackend::present(const tui::Grid& grid, tui::Position cursor, tui::CursorShape shape) {
+  frames.push_back(grid);
+  cursors.push_back(cursor);
+  shapes.push_back(shape);
+}
+
+void MemoryBackend::bell() {
+  ++bells;
+}
+
+KeyRead MemoryBackend::readkey(bool wait) {
+  while (!keys.empty()) {
+    KeyRead k = keys.front();
+    keys.pop_front();
+    if (k.kind != KeyRead::Kind::None) return k;
+    if (!wait) return k;  // a moment with no key waiting
+  }
+  if (wait) throw ScriptEnd{};
+  return KeyRead{};
+}
+
+void MemoryBackend::discardkeys() {
+  ++discards;
+  const auto gapat = std::find_if(keys.begin(), keys.end(),
+                                  [](const KeyRead& k) { return k.kind == KeyRead::Kind::None; });
+  keys.erase(keys.begin(), gapat == keys.end() ? gapat : gapat + 1);
+}
+
+void MemoryBackend::plainoutput(std::string_view text, std::optional<tui::Position> at) {
+  if (at) plainat.push_back(*at);
+  plain += text;
+}
+
+void ConsoleTest::SetUp() {
+  tui::CONSOLE = tui::Console{};
+  tui::CONSOLE.backend = &backend;
+  for (auto& item : tui::MENUTEXT) item.clear();
+  tui::MENUCHOICE = 0;
+  tui::ENTRYVALUE = 0;
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, 0);
+  editor::CHANGED = 0;
+  editor::QUITFLAG = 0;
+  editor::TARGETFD = -1;
+}
+
+void ConsoleTest::TearDown() {
+  tui::CLOSEALLFILES();
+  editor::TARGETFD = -1;
+  tui::CONSOLE.backend = nullptr;
+}
+
+void ConsoleTest::startscreen() {
+  tui::SETSCREEN(80, 50);
+  tui::CLEARSCREEN();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,68 @@
+// An in-memory backend for the unit tests: scripted keys in, presented frames, bells and plain
+// output kept for the test to look at.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tui/backend.h"
+
+namespace testing_support {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptEnd {};
+
+class MemoryBackend : public tui::Backend {
+ public:
+  // Scripted keyboard. A None entry is a moment with no key waiting: it separates the keys typed
+  // ahead from those that come later (a wait skips it, a discard drops the keys before it).
+  std::deque<tui::KeyRead> keys;
+  std::vector<tui::Grid> frames;         // every grid presented, in order
+  std::vector<tui::Position> cursors;    // the cursor of each frame
+  std::vector<tui::CursorShape> shapes;  // the cursor shape of each frame
+  int bells = 0;                         // bells rung
+  std::string plain;                     // plain output, '\n' for line ends
+  std::vector<tui::Position> plainat;    // where each positioned plain output began
+  bool console = true;                   // stdioisconsole() answer
+  tui::SwitchResult switchresult = tui::SwitchResult::Switched;  // what setscreen does
+  int restores = 0;                                              // restore() calls
+  int discards = 0;                                              // discardkeys() calls
+
+  // Queues keys: each byte of `text` as one key.
+  void type(std::string_view text);
+  // Queues an extended key: code 0 and a scan code.
+  void extended(int scancode);
+  // Queues Ctrl+Break.
+  void ctrlbreak();
+  // Queues a moment with no key waiting.
+  void gap();
+  // Queues the end of redirected input.
+  void endofinput();
+
+  tui::SwitchResult setscreen(int columns, int rows) override;
+  void present(const tui::Grid& grid, tui::Position cursor, tui::CursorShape shape) override;
+  void bell() override;
+  tui::KeyRead readkey(bool wait) override;
+  void discardkeys() override;
+  void plainoutput(std::string_view text, std::optional<tui::Position> at) override;
+  bool stdioisconsole() override { return console; }
+  void pause() override {}
+  void restore() override { ++restores; }
+};
+
+// Gives each test a fresh console on a memory backend, and the program-wide variables at zero.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // SETSCREEN(80, 50) and CLEARSCREEN, as the driver starts.
+  void startscreen();
+
+  MemoryBackend backend;
+};
+
+}  // namespace testing_support

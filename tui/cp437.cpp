@@ -1,0 +1,72 @@
+#include "tui/cp437.h"
+
+#include <array>
+#include <string_view>
+
+namespace tui {
+
+namespace {
+
+// Glyphs of codes 1..31, 127 and 128..255; 32..126 are ASCII and 0 is a blank.
+constexpr std::u32string_view kLow =
+    U"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
+    U"\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2"
+    U"\u25BC";
+constexpr std::u32string_view kHigh =
+    U"\u00C7\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00EF\u00EE\u00EC\u00C4"
+    U"\u00C5\u00C9\u00E6\u00C6\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00A2\u00A3\u00A5"
+    U"\u20A7\u0192\u00E1\u00ED\u00F3\u00FA\u00F1\u00D1\u00AA\u00BA\u00BF\u2310\u00AC\u00BD\u00BC"
+    U"\u00A1\u00AB\u00BB\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557"
+    U"\u255D\u255C\u255B\u2510\u2514\u2534\u252C\u251C\u2500\u253C\u255E\u255F\u255A\u2554\u2569"
+    U"\u2566\u2560\u2550\u256C\u2567\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256B\u256A\u2518"
+    U"\u250C\u2588\u2584\u258C\u2590\u2580\u03B1\u00DF\u0393\u03C0\u03A3\u03C3\u00B5\u03C4\u03A6"
+    U"\u0398\u03A9\u03B4\u221E\u03C6\u03B5\u2229\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248"
+    U"\u00B0\u2219\u00B7\u221A\u207F\u00B2\u25A0\u00A0";
+static_assert(kLow.size() == 31 && kHigh.size() == 128);
+
+constexpr std::array<char32_t, 256> makeTable() {
+  std::array<char32_t, 256> t{};
+  t[0] = U' ';
+  for (int i = 1; i < 32; ++i) t[i] = kLow[i - 1];
+  for (int i = 32; i < 127; ++i) t[i] = static_cast<char32_t>(i);
+  t[127] = U'\u2302';
+  for (int i = 128; i < 256; ++i) t[i] = kHigh[i - 128];
+  return t;
+}
+
+constexpr std::array<char32_t, 256> kTable = makeTable();
+
+}  // namespace
+
+char32_t CP437UNICODE(uint8_t code) {
+  return kTable[code];
+}
+
+int UNICODECP437(char32_t ch) {
+  if (ch >= 32 && ch < 127) return static_cast<int>(ch);
+  for (int i = 1; i < 256; ++i) {
+    if (kTable[i] == ch) return i;
+  }
+  return -1;
+}
+
+void APPENDUTF8(std::string& out, char32_t ch) {
+  const auto c = static_cast<uint32_t>(ch);
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace tui

@@ -1,0 +1,37 @@
+#include "tui/grid.h"
+
+#include <algorithm>
+
+namespace tui {
+
+void Grid::clear(uint8_t attr) {
+  cells_.fill(Cell{32, attr});
+  row_ = 1;
+  col_ = 1;
+}
+
+void Grid::move(int row, int col) {
+  row_ = row;
+  col_ = col;
+}
+
+void Grid::put(uint8_t ch, uint8_t attr) {
+  if (pendingwrap()) lineend(attr);
+  cells_[index(row_, col_)] = Cell{ch, attr};
+  ++col_;  // past column 80 this is the pending wrap: nothing scrolls yet
+}
+
+void Grid::lineend(uint8_t attr) {
+  col_ = 1;
+  if (row_ < SCROLLROWS) {
+    ++row_;
+    return;
+  }
+  // Rows 2..49 move up to 1..48, row 49 becomes blank; row 50 keeps its content.
+  std::copy(cells_.begin() + SCREENCOLS, cells_.begin() + index(SCROLLROWS, 1) + SCREENCOLS,
+            cells_.begin());
+  std::fill_n(cells_.begin() + index(SCROLLROWS, 1), SCREENCOLS, Cell{32, attr});
+  row_ = SCROLLROWS;
+}
+
+}  // namespace tui

@@ -1,0 +1,52 @@
+// The 80 x 50 grid of character cells with its cursor: writing, wrapping and scrolling, no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tui {
+
+inline constexpr int SCREENCOLS = 80;  // columns of the program's screen
+inline constexpr int SCREENROWS = 50;  // rows; the last one lies below the scrolling region
+inline constexpr int SCROLLROWS = SCREENROWS - 1;  // rows 1..49 scroll
+inline constexpr int WRAPCOL = SCREENCOLS + 1;     // cursor column of the pending wrap
+
+// The attribute byte of the current colours: fg mod 16, bg mod 8 above it, blink for fg >= 16.
+constexpr uint8_t ATTRIBUTE(int fg, int bg) {
+  return static_cast<uint8_t>((fg % 16) + 16 * (bg % 8) + (fg >= 16 ? 128 : 0));
+}
+
+struct Cell {
+  uint8_t ch = 32;   // code page 437 character code
+  uint8_t attr = 7;  // bits 0-3 foreground, 4-6 background, 7 blink
+  friend bool operator==(Cell, Cell) = default;
+};
+
+class Grid {
+ public:
+  // Rows and columns count from 1; the cursor column is 1..80, or 81 in the pending wrap.
+  const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool pendingwrap() const { return col_ == WRAPCOL; }
+
+  // Every cell blank in attr, the cursor at the top left.
+  void clear(uint8_t attr);
+  // Moves the cursor (row 1..50, column 1..80); ends a pending wrap.
+  void move(int row, int col);
+  // Writes one character at the cursor, first advancing out of a pending wrap.
+  void put(uint8_t ch, uint8_t attr);
+  // Column 1 of the next row; on row 49 or 50 the scrolling region moves up instead.
+  void lineend(uint8_t attr);
+
+  friend bool operator==(const Grid&, const Grid&) = default;
+
+ private:
+  static int index(int row, int col) { return (row - 1) * SCREENCOLS + (col - 1); }
+
+  std::array<Cell, SCREENCOLS * SCREENROWS> cells_{};  // row-major, row 1 first
+  int row_ = 1;                                        // cursor row 1..50
+  int col_ = 1;                                        // cursor column 1..81
+};
+
+}  // namespace tui

@@ -1,0 +1,92 @@
+#include "tui/progend.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tui/console.h"
+
+namespace tui {
+
+namespace {
+
+std::vector<int>& openfiles() {
+  static std::vector<int> files;  // descriptors the program holds open
+  return files;
+}
+
+// "Hit any key to return to system": shown after an error or the break when the console is
+// standard input and output.
+void keyprompt() {
+  Backend& b = *CONSOLE.backend;
+  PLAINTEXT("\nHit any key to return to system");
+  b.pause();
+  b.discardkeys();
+  b.readkey(true);  // one key press, not echoed; the end of input ends the wait too
+  b.discardkeys();
+  PLAINTEXT("\n");
+}
+
+}  // namespace
+
+void TRACKFILE(int fd) {
+  openfiles().push_back(fd);
+}
+
+void CLOSEFILE(int fd) {
+  auto& files = openfiles();
+  const auto it = std::find(files.begin(), files.end(), fd);
+  if (it == files.end()) return;
+  files.erase(it);
+  ::close(fd);
+}
+
+void CLOSEALLFILES() {
+  auto& files = openfiles();
+  for (const int fd : files) ::close(fd);
+  files.clear();
+}
+
+void ENDPROGRAM(bool afterbreak) {
+  throw ProgramEnd{afterbreak};
+}
+
+std::string REPORTTEXT(const FatalError& error) {
+  char location[16];
+  std::snprintf(location, sizeof location, "%04X:%04X", error.segment, error.offset);
+  std::string text = "\n";
+  text += ERRORMESSAGE(error.number);
+  text += " in line 0 of module ";
+  text += MODULENAME;
+  text += " at address ";
+  text += location;
+  text += "\n";
+  return text;
+}
+
+EndState RUNPROGRAM(const std::function<void()>& body) {
+  EndState end;
+  bool prompt = false;
+  try {
+    try {
+      body();
+    } catch (const ProgramEnd& e) {
+      prompt = e.afterbreak;
+    } catch (const FatalError& e) {
+      end.status = 255;
+      prompt = true;
+      PLAINTEXT(REPORTTEXT(e));
+    }
+    CLOSEALLFILES();
+    if (prompt && CONSOLE.backend->stdioisconsole()) keyprompt();
+  } catch (const SignalEnd& s) {
+    end.signo = s.signo;  // no prompt; the caller re-raises once the terminal is back
+  }
+  CLOSEALLFILES();
+  CONSOLE.backend->restore();
+  return end;
+}
+
+}  // namespace tui

@@ -1,0 +1,5 @@
+// PLACEHOLDER: replaced by the real module
+#include "tui/status.h"
+namespace tui {
+void SHOWSTATUS() {}
+}  // namespace tui
