@@ -1,5 +1,9 @@
-// PLACEHOLDER for RUNMENU: the presets and QUITFLAG are real.
 #include "editor/menuactions.h"
+
+#include <cstddef>
+
+#include "tui/entry.h"
+#include "tui/menu.h"
 
 namespace editor {
 
@@ -12,6 +16,75 @@ const std::array<Preset, 3> PRESETS{{
     {"TOUGH VALUES", {10, 15, 50, 5, 25, 3, 10, 1, 80, 10}},
 }};
 
-void RUNMENU() {}
+namespace {
+
+constexpr int MENUX = 1;   // column of the main menu's left edge
+constexpr int MENUY = 14;  // row of its top edge
+
+// The main menu after the ten values: presets 11..13, then save and discard.
+constexpr int FIRSTPRESET = 11;
+constexpr int SAVEITEM = 14;
+constexpr int DISCARDITEM = 15;
+
+void fillmenu() {
+  for (int item = 1; item <= VALUECOUNT; ++item) {
+    tui::SETMENUTEXT(item, VALUETABLE[static_cast<std::size_t>(item - 1)].menutext);
+  }
+  for (int p = 0; p < static_cast<int>(PRESETS.size()); ++p) {
+    tui::SETMENUTEXT(FIRSTPRESET + p, PRESETS[static_cast<std::size_t>(p)].menutext);
+  }
+  tui::SETMENUTEXT(SAVEITEM, "SAVE CHANGES");
+  tui::SETMENUTEXT(DISCARDITEM, "DISCARD CHANGES");
+}
+
+// Leaving with Esc: the run ends, and pending changes are offered for saving first.
+void leave() {
+  QUITFLAG = 1;
+  if (CHANGED != 1) return;
+  tui::SETMENUTEXT(1, "SAVE CHANGES");
+  tui::SETMENUTEXT(2, "DISCARD CHANGES");
+  tui::SELECTMENU(MENUX + 17, MENUY, 2, 15, 1, 0, 3, 4, 0, 15);
+  if (tui::MENUCHOICE == 1) WRITEVALUES();
+}
+
+// The entry dialog for one value, its typing row level with the item in the menu.
+void edit(int item) {
+  const ValueField& field = VALUETABLE[static_cast<std::size_t>(item - 1)];
+  const int y = MENUY - 1 + item;
+  if (item == 1) {
+    tui::ENTERHEALTH(field.minimum, field.maximum, 18, y, 1, 0, 15, 0, 3);
+  } else {
+    tui::ENTERAMOUNT(field.minimum, field.maximum, 18, y, 1, 0, 15, 0, 3);
+  }
+  SETVALUE(item, tui::ENTRYVALUE);
+  CHANGED = 1;
+}
+
+void applypreset(const Preset& preset) {
+  for (int item = 1; item <= VALUECOUNT; ++item) {
+    SETVALUE(item, preset.values[static_cast<std::size_t>(item - 1)]);
+  }
+  CHANGED = 1;
+}
+
+}  // namespace
+
+void RUNMENU() {
+  fillmenu();
+  tui::SELECTMENU(MENUX, MENUY, tui::MENUITEMS, 15, 1, 0, 3, 4, 0, 15);
+  const int choice = tui::MENUCHOICE;
+  if (choice == 0) {
+    leave();
+  } else if (choice <= VALUECOUNT) {
+    edit(choice);
+  } else if (choice < SAVEITEM) {
+    applypreset(PRESETS[static_cast<std::size_t>(choice - FIRSTPRESET)]);
+  } else if (choice == SAVEITEM) {
+    WRITEVALUES();
+    QUITFLAG = 1;
+  } else if (choice == DISCARDITEM) {
+    QUITFLAG = 1;
+  }
+}
 
 }  // namespace editor
