@@ -1,0 +1,234 @@
+// The value table's transfers between DOOM.EXE and memory: layout, short files, failures.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/targetfile.h"
+#include "editor/values.h"
+#include "targetdir.h"
+#include "tui/progend.h"
+
+namespace {
+
+using editor::GETVALUE;
+using editor::SETVALUE;
+using Values = std::array<int32_t, editor::VALUECOUNT>;
+
+constexpr std::size_t kRunEnd = 547708 + 32;  // one past the last byte of the 32-byte run
+
+class ValuesTest : public testing_support::TargetDirTest {
+ protected:
+  // Uses this file, opened with these flags, as the target file.
+  static void usehandle(const char* path, int flags) {
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    editor::TARGETFD = fd;
+    tui::TRACKFILE(fd);
+  }
+  static Values loaded() {
+    Values v{};
+    for (int item = 1; item <= editor::VALUECOUNT; ++item) v[item - 1] = GETVALUE(item);
+    return v;
+  }
+  static void store(const Values& v) {
+    for (int item = 1; item <= editor::VALUECOUNT; ++item) SETVALUE(item, v[item - 1]);
+  }
+};
+
+TEST(ValueTable, FieldsAndLabels) {
+  // Offsets of the items in menu order; the run of eight holds bullets, shells, cells, rockets.
+  const std::array<int64_t, 10> offsets{319492, 319523, 547708, 547724, 547712,
+                                        547728, 547720, 547736, 547716, 547732};
+  for (std::size_t k = 0; k < editor::VALUETABLE.size(); ++k) {
+    const auto& f = editor::VALUETABLE[k];
+    EXPECT_EQ(f.offset, offsets[k]) << f.name;
+    EXPECT_EQ(f.width, k == 0 ? 2 : 4) << f.name;
+    EXPECT_EQ(f.label.size(), 26U) << f.name;
+    EXPECT_EQ(f.label.substr(15), ":          ") << f.name;
+    EXPECT_EQ(f.minimum, 0) << f.name;
+    EXPECT_EQ(f.maximum, k == 0 ? 200 : 1000000) << f.name;
+  }
+  EXPECT_EQ(editor::VALUETABLE[4].label, "MAX SHELLS     :          ");
+  EXPECT_EQ(editor::VALUETABLE[6].menutext, "MAXIMUM ROCKETS");
+}
+
+TEST_F(ValuesTest, SetValueKeepsTheLowSixteenBitsOfHealth) {
+  SETVALUE(1, 0x12345);
+  EXPECT_EQ(editor::INITHEALTH, 0x2345);
+  SETVALUE(1, 0xFFFF);
+  EXPECT_EQ(GETVALUE(1), -1);
+  SETVALUE(9, -7);
+  EXPECT_EQ(editor::MAXCELLS, -7);
+}
+
+// A file that ends inside or before the fields: missing bytes are zeros, present ones the low
+// order, so a cut field is not sign-extended.
+TEST_F(ValuesTest, ShortFilesLoadZerosPastTheEnd) {
+  struct Case {
+    std::size_t size;  // bytes of 0xFF in the file
+    Values expected;   // in item order
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {319493, {255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},             // one byte of INITHEALTH
+      {547710, {-1, -1, 0xFFFF, 0, 0, 0, 0, 0, 0, 0}},        // half of MAXBULLETS
+      {547734, {-1, -1, -1, -1, -1, -1, -1, 0, -1, 0xFFFF}},  // two bytes into ITEMCELLS
+  };
+  for (const Case& c : cases) {
+    writetarget(std::vector<uint8_t>(c.size, 0xFF));
+    store({9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+    editor::CHANGED = 1;
+    usehandle("DOOM.EXE", O_RDWR);
+    editor::READVALUES();
+    EXPECT_EQ(loaded(), c.expected) << "size " << c.size;
+    EXPECT_EQ(editor::CHANGED, 1) << "READVALUES leaves CHANGED alone";
+    EXPECT_EQ(readtarget().size(), c.size) << "reading never grows the file";
+    tui::CLOSEALLFILES();
+  }
+}
+
+TEST_F(ValuesTest, SavingAnEmptyFileGrowsItToTheEndOfTheRun) {
+  writetarget({});
+  usehandle("DOOM.EXE", O_RDWR);
+  editor::READVALUES();
+  editor::CHANGED = 1;
+  editor::WRITEVALUES();
+  EXPECT_EQ(editor::CHANGED, 0);
+  const auto bytes = readtarget();
+  EXPECT_EQ(bytes.size(), kRunEnd);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()), std::vector<uint8_t>(32, 0));
+}
+
+TEST_F(ValuesTest, SaveWritesLittleEndianTwosComplementAtTheOffsets) {
+  writetarget({});
+  usehandle("DOOM.EXE", O_RDWR);
+  // Item order: health, initial bullets, max bullets, item bullets, max shells, item shells,
+  // max rockets, item rockets, max cells, item cells.
+  store({-2, 0x11223344, 1, 5, 2, 6, 4, -1000000, 3, 7});
+  editor::WRITEVALUES();
+  const auto bytes = readtarget();
+  ASSERT_EQ(bytes.size(), kRunEnd);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 319492, bytes.begin() + 319494),
+            (std::vector<uint8_t>{0xFE, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 319523, bytes.begin() + 319527),
+            (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
+  const std::vector<uint8_t> run{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4,    0,    0,    0,
+                                 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 0xC0, 0xBD, 0xF0, 0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()), run);
+}
+
+// Values outside the entry ranges, negatives included, survive a load and a save; a save
+// changes no byte outside the ten fields.
+TEST_F(ValuesTest, SaveRewritesOnlyTheFields) {
+  std::mt19937 random(1234);
+  std::vector<uint8_t> original(709905);
+  for (auto& b : original) b = static_cast<uint8_t>(random());
+  const auto put = [&original](std::size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), original.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(319492, {0x00, 0x80});              // INITHEALTH -32768
+  put(547716, {0x80, 0x84, 0x1E, 0x00});  // MAXCELLS 2000000
+  put(547728, {0xFF, 0xFF, 0xFF, 0xFF});  // ITEMSHELLS -1
+  writetarget(original);
+  usehandle("DOOM.EXE", O_RDWR);
+  editor::READVALUES();
+  EXPECT_EQ(editor::INITHEALTH, -32768);
+  EXPECT_EQ(editor::MAXCELLS, 2000000);
+  EXPECT_EQ(editor::ITEMSHELLS, -1);
+  const Values first = loaded();
+
+  editor::WRITEVALUES();  // nothing changed: the same bytes go back
+  EXPECT_EQ(readtarget(), original);
+
+  store({200, 1, 2, 3, 4, 5, 6, 7, 8, 1000000});
+  editor::WRITEVALUES();
+  auto expected = original;
+  const auto le = [&expected](std::size_t at, uint32_t v, int width) {
+    for (int b = 0; b < width; ++b) expected[at + b] = static_cast<uint8_t>(v >> (8 * b));
+  };
+  le(319492, 200, 2);
+  le(319523, 1, 4);
+  le(547708, 2, 4);        // MAXBULLETS
+  le(547712, 4, 4);        // MAXSHELLS
+  le(547716, 8, 4);        // MAXCELLS
+  le(547720, 6, 4);        // MAXROCKETS
+  le(547724, 3, 4);        // ITEMBULLETS
+  le(547728, 5, 4);        // ITEMSHELLS
+  le(547732, 1000000, 4);  // ITEMCELLS
+  le(547736, 7, 4);        // ITEMROCKETS
+  EXPECT_EQ(readtarget(), expected);
+
+  store(first);  // memory differs again: the load must come from the file
+  editor::READVALUES();
+  EXPECT_EQ(loaded(), (Values{200, 1, 2, 3, 4, 5, 6, 7, 8, 1000000}));
+}
+
+TEST_F(ValuesTest, ReadFailureOnAWriteOnlyHandle) {
+  writetarget(std::vector<uint8_t>(100, 1));
+  usehandle("DOOM.EXE", O_WRONLY);
+  EXPECT_EQ(errorof(editor::READVALUES), tui::ERR_PATH_FILE_ACCESS);
+}
+
+TEST_F(ValuesTest, SaveToAReadOnlyHandleFailsAndChangesNothing) {
+  const std::vector<uint8_t> original(kRunEnd, 0x5A);
+  writetarget(original);
+  usehandle("DOOM.EXE", O_RDONLY);
+  store({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  editor::CHANGED = 1;
+  EXPECT_EQ(errorof(editor::WRITEVALUES), tui::ERR_PATH_FILE_ACCESS);
+  EXPECT_EQ(editor::CHANGED, 1);
+  EXPECT_NE(editor::TARGETFD, -1) << "only disk full closes the file";
+  EXPECT_EQ(readtarget(), original);
+}
+
+TEST_F(ValuesTest, DiskFullClosesTheFileBeforeTheReport) {
+  usehandle("/dev/full", O_RDWR);
+  const int fd = editor::TARGETFD;
+  EXPECT_EQ(errorof(editor::WRITEVALUES), tui::ERR_DISK_FULL);
+  EXPECT_EQ(editor::TARGETFD, -1);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+}
+
+// A special file takes the data but cannot be synchronised: the save still counts as done.
+TEST_F(ValuesTest, SaveToAFileThatCannotBeSynced) {
+  usehandle("/dev/null", O_RDWR);
+  editor::CHANGED = 1;
+  editor::WRITEVALUES();
+  EXPECT_EQ(editor::CHANGED, 0);
+}
+
+// A file size limit two bytes into MAXROCKETS: the fields before it stay written, MAXROCKETS
+// gets its two low bytes, and the save ends as disk full.
+TEST_F(ValuesTest, SaveStoppedMidwayLeavesTheEarlierFieldsWritten) {
+  writetarget({});
+  usehandle("DOOM.EXE", O_RDWR);
+  store({1, 2, 3, 4, 5, 6, 0x0A0B0C0D, 8, 9, 10});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 547722;
+  const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int number = errorof(editor::WRITEVALUES);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldhandler);
+
+  EXPECT_EQ(number, tui::ERR_DISK_FULL);
+  EXPECT_EQ(editor::TARGETFD, -1);
+  const auto bytes = readtarget();
+  ASSERT_EQ(bytes.size(), 547722U);
+  EXPECT_EQ(bytes[319492], 1);
+  EXPECT_EQ(bytes[319523], 2);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()),
+            (std::vector<uint8_t>{3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 0x0D, 0x0C}));
+}
+
+}  // namespace
