@@ -1,8 +1,74 @@
-// PLACEHOLDER: replaced by the real module
 #include "tui/menu.h"
+
+#include "tui/console.h"
+#include "tui/drawing.h"
+#include "tui/errors.h"
+#include "tui/textops.h"
+
 namespace tui {
+
 std::array<std::string, MENUITEMS + 1> MENUTEXT;
 int MENUCHOICE = 0;
-void SETMENUTEXT(int, std::string_view) {}
-void SELECTMENU(int, int, int, int, int, int, int, int, int, int) {}
+
+namespace {
+
+constexpr int kUp = 72;     // Up, and the letter H
+constexpr int kDown = 80;   // Down, and the letter P
+constexpr int kEnter = 13;  // Enter
+constexpr int kEsc = 27;    // Esc
+
+// The first width characters of item i, read as its fixed field so that an item never filled
+// still covers its whole row.
+std::string shown(int i, int width) {
+  return LEFT(FIELD(MENUTEXT[static_cast<std::size_t>(i)], MENUTEXTWIDTH), width);
+}
+
+}  // namespace
+
+void SETMENUTEXT(int i, std::string_view text) {
+  if (i < 1 || i > MENUITEMS) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
+  MENUTEXT[static_cast<std::size_t>(i)] = FIELD(text, MENUTEXTWIDTH);
+}
+
+void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, int style, int itemfg,
+                int itembg, int highlightfg) {
+  // MENUTEXT has fifteen items; more would read past it.
+  if (count > MENUITEMS) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
+  DRAWBOX(x, y, x + width + 1, y + count + 1, style, framefg, framebg);
+  int highlighted = 1;
+  bool finished = false;
+  while (!finished) {
+    for (int i = 1; i <= count; ++i) PRINTAT(shown(i, width), x + 1, y + i, itemfg, itembg);
+    PRINTAT(shown(highlighted, width), x + 1, y + highlighted, highlightfg, itembg);
+    // Wait for a key that ends the cycle; any other key only rings the bell.
+    for (bool cycledone = false; !cycledone;) {
+      const std::string key = WAITKEY();
+      cycledone = true;
+      switch (static_cast<unsigned char>(key.back())) {
+        case kUp:
+          if (--highlighted <= 0) highlighted = count;
+          break;
+        case kDown:
+          if (++highlighted > count) highlighted = 1;
+          break;
+        case kEnter:
+          MENUCHOICE = highlighted;
+          finished = true;
+          break;
+        case kEsc:
+          MENUCHOICE = 0;
+          finished = true;
+          break;
+        default:
+          BEEP();
+          cycledone = false;
+          break;
+      }
+    }
+  }
+  // The chosen look: the highlight colour on the item colour.
+  PRINTAT(shown(highlighted, width), x + 1, y + highlighted, highlightfg, itemfg);
+  PLACECURSOR(1, 1, 1, 0);
+}
+
 }  // namespace tui

@@ -52,7 +52,10 @@ KeyRead MemoryBackend::readkey(bool wait) {
   while (!keys.empty()) {
     KeyRead k = keys.front();
     keys.pop_front();
-    if (k.kind != KeyRead::Kind::None) return k;
+    if (k.kind != KeyRead::Kind::None) {
+      if (onkey) onkey();
+      return k;
+    }
     if (!wait) return k;  // a moment with no key waiting
   }
   if (wait) throw ScriptEnd{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ class MemoryBackend : public tui::Backend {
   tui::SwitchResult switchresult = tui::SwitchResult::Switched;  // what setscreen does
   int restores = 0;                                              // restore() calls
   int discards = 0;                                              // discardkeys() calls
+  std::function<void()> onkey;  // run as each key is handed out, e.g. to mark cells
 
   // Queues keys: each byte of `text` as one key.
   void type(std::string_view text);
