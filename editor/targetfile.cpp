@@ -47,7 +47,15 @@ int FILEERROR(FileStep step, int err) {
 
 void TESTTARGET() {
   const int fd = ::open(TARGETNAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) tui::RAISE(FILEERROR(FileStep::Exists, errno));
+  if (fd < 0) {
+    const int err = errno;
+    // A socket is refused by open itself (ENXIO); it is no more a target than a FIFO is.
+    struct stat st {};
+    if (err == ENXIO && ::stat(TARGETNAME, &st) == 0 && S_ISSOCK(st.st_mode)) {
+      tui::RAISE(tui::ERR_PATH_FILE_ACCESS);
+    }
+    tui::RAISE(FILEERROR(FileStep::Exists, err));
+  }
   struct stat st {};
   const int statted = ::fstat(fd, &st);
   const int staterr = errno;

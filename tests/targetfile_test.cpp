@@ -1,0 +1,238 @@
+// The target file: the existence test, the open held for the run, and errno to error number.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/targetfile.h"
+#include "editor/values.h"
+#include "targetdir.h"
+#include "tui/progend.h"
+
+namespace {
+
+using editor::FileStep;
+using testing_support::TargetDirTest;
+
+constexpr int kOk = -1;  // errorof: nothing raised
+
+TEST(FileError, MapsErrnoToTheErrorNumbers) {
+  const FileStep all[] = {FileStep::Exists, FileStep::Open, FileStep::Read, FileStep::Write};
+  struct Row {
+    int err;     // errno
+    int number;  // the error number at every step
+  };
+  const Row everywhere[] = {
+      {ENOTDIR, 76},     {EMFILE, 67}, {ENFILE, 67}, {ETXTBSY, 70}, {EBUSY, 70}, {EAGAIN, 70},
+      {EWOULDBLOCK, 70}, {EACCES, 75}, {EPERM, 75},  {EISDIR, 75},  {EROFS, 75}, {EBADF, 75},
+      {EIO, 75},         {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},
+  };
+  for (const Row& r : everywhere) {
+    for (const FileStep step : all) {
+      EXPECT_EQ(editor::FILEERROR(step, r.err), r.number)
+          << "errno " << r.err << " step " << static_cast<int>(step);
+    }
+  }
+  // Anything unnamed, ENOENT included, is "not found" at the existence test and an access
+  // error after it.
+  for (const int err : {ENOENT, ELOOP, ENXIO, ENAMETOOLONG, ESPIPE, EOVERFLOW, EINVAL}) {
+    EXPECT_EQ(editor::FILEERROR(FileStep::Exists, err), 53) << "errno " << err;
+    for (const FileStep step : {FileStep::Open, FileStep::Read, FileStep::Write}) {
+      EXPECT_EQ(editor::FILEERROR(step, err), 75)
+          << "errno " << err << " step " << static_cast<int>(step);
+    }
+  }
+}
+
+class TargetFileTest : public TargetDirTest {
+ protected:
+  // The number of descriptors the process holds.
+  static int openfds() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  }
+  static int accessmode(int fd) { return ::fcntl(fd, F_GETFL) & O_ACCMODE; }
+};
+
+// What the existence test makes of what stands under the name.
+TEST_F(TargetFileTest, ExistenceTest) {
+  struct Case {
+    const char* what;            // the fixture
+    std::function<void()> make;  // makes it in the empty directory
+    int number;                  // the error raised, or kOk
+  };
+  const Case cases[] = {
+      {"regular file",
+       [] {
+         writetarget({1, 2, 3});
+       },
+       kOk},
+      {"empty file", [] { writetarget({}); }, kOk},
+      {"no file", [] {}, 53},
+      {"only a lower-case name", [] { std::ofstream("doom.exe") << "x"; }, 53},
+      {"dangling symlink", [] { ASSERT_EQ(::symlink("nowhere", "DOOM.EXE"), 0); }, 53},
+      {"directory", [] { ASSERT_EQ(::mkdir("DOOM.EXE", 0755), 0); }, 75},
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("DOOM.EXE", 0644), 0); }, 75},
+      {"socket",
+       [] {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::snprintf(addr.sun_path, sizeof addr.sun_path, "DOOM.EXE");
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(s);
+       },
+       75},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("DOOM.EXE");
+    std::filesystem::remove_all("doom.exe");
+    c.make();
+    const int before = openfds();
+    EXPECT_EQ(errorof(editor::TESTTARGET), c.number) << c.what;
+    EXPECT_EQ(openfds(), before) << c.what << ": the test leaves nothing open";
+    EXPECT_EQ(editor::TARGETFD, -1) << c.what;
+  }
+}
+
+TEST_F(TargetFileTest, OpenKeepsTheContentsAndTracksTheHandle) {
+  writetarget({9, 8, 7});
+  editor::OPENTARGET();
+  const int fd = editor::TARGETFD;
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(accessmode(fd), O_RDWR);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(readtarget(), (std::vector<uint8_t>{9, 8, 7}));
+  tui::CLOSEALLFILES();
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the end of the program closes it";
+}
+
+// The file went missing between the two steps: it is made empty, 0666 less the umask.
+TEST_F(TargetFileTest, OpenCreatesAMissingFile) {
+  const mode_t old = ::umask(027);
+  editor::OPENTARGET();
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat("DOOM.EXE", &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640U);
+  EXPECT_EQ(accessmode(editor::TARGETFD), O_RDWR);
+}
+
+TEST_F(TargetFileTest, OpenOfADirectoryIsAnAccessError) {
+  ASSERT_EQ(::mkdir("DOOM.EXE", 0755), 0);
+  EXPECT_EQ(errorof(editor::OPENTARGET), 75);
+  EXPECT_EQ(editor::TARGETFD, -1);
+}
+
+TEST_F(TargetFileTest, TooManyFilesAtBothSteps) {
+  writetarget({});
+  const int probe = ::dup(0);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(probe);  // no descriptor left
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int tested = errorof(editor::TESTTARGET);
+  const int opened = errorof(editor::OPENTARGET);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(tested, 67);
+  EXPECT_EQ(opened, 67);
+}
+
+// Another holder's write lease is the sharing restriction of this system.
+TEST_F(TargetFileTest, LeasedFileIsPermissionDenied) {
+  writetarget({1});
+  const int holder = ::open("DOOM.EXE", O_WRONLY);
+  ASSERT_GE(holder, 0);
+  const auto oldhandler = std::signal(SIGIO, SIG_IGN);  // the lease break is signalled to us
+  if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+    std::signal(SIGIO, oldhandler);
+    ::close(holder);
+    GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+  }
+  const int number = errorof(editor::TESTTARGET);
+  ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  ::close(holder);
+  std::signal(SIGIO, oldhandler);
+  EXPECT_EQ(number, 70);
+}
+
+// Run as the unprivileged user by PermissionsAsAnotherUser, in the directory it names.
+TEST_F(TargetFileTest, DISABLED_PermissionsChild) {
+  const char* where = std::getenv("AMMOTUNE_PERMISSIONS_DIR");
+  if (where == nullptr) GTEST_SKIP() << "run by PermissionsAsAnotherUser";
+  ASSERT_NE(::geteuid(), 0U);
+  const std::filesystem::path base = where;
+
+  // Read-only: starts normally, loads, and only the save fails.
+  std::filesystem::current_path(base / "readonly");
+  EXPECT_EQ(errorof(editor::TESTTARGET), kOk);
+  EXPECT_EQ(errorof(editor::OPENTARGET), kOk);
+  EXPECT_EQ(accessmode(editor::TARGETFD), O_RDONLY);
+  EXPECT_EQ(errorof(editor::READVALUES), kOk);
+  EXPECT_EQ(editor::INITHEALTH, 0x0201);
+  EXPECT_EQ(errorof(editor::WRITEVALUES), 75);
+  tui::CLOSEALLFILES();
+
+  // Write-only: the open falls back to writing; the existence test can't read it.
+  std::filesystem::current_path(base / "writeonly");
+  EXPECT_EQ(errorof(editor::TESTTARGET), 75);
+  EXPECT_EQ(errorof(editor::OPENTARGET), kOk);
+  EXPECT_EQ(accessmode(editor::TARGETFD), O_WRONLY);
+  tui::CLOSEALLFILES();
+
+  // No access at all: refused at the existence test, and all three opens refused.
+  std::filesystem::current_path(base / "noaccess");
+  EXPECT_EQ(errorof(editor::TESTTARGET), 75);
+  EXPECT_EQ(errorof(editor::OPENTARGET), 75);
+  std::filesystem::current_path(home);
+}
+
+TEST_F(TargetFileTest, PermissionsAsAnotherUser) {
+  const std::pair<const char*, mode_t> files[] = {
+      {"readonly", 0444}, {"writeonly", 0222}, {"noaccess", 0000}};
+  for (const auto& [name, mode] : files) {
+    std::filesystem::create_directory(dir / name);
+    std::vector<uint8_t> bytes(319494, 0);
+    bytes[319492] = 1;
+    bytes[319493] = 2;
+    std::ofstream(dir / name / "DOOM.EXE", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(::chmod((dir / name / "DOOM.EXE").c_str(), mode), 0);
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const std::string log = (dir / "child.log").string();
+  const std::string command = "AMMOTUNE_PERMISSIONS_DIR='" + dir.string() +
+                              "' setpriv --reuid=65534 --regid=65534 --clear-groups /proc/" +
+                              std::to_string(::getpid()) +
+                              "/exe --gtest_also_run_disabled_tests"
+                              " --gtest_filter=TargetFileTest.DISABLED_PermissionsChild >'" +
+                              log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::stringstream output;
+  output << std::ifstream(log).rdbuf();
+  ASSERT_TRUE(WIFEXITED(status)) << output.str();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+}  // namespace
