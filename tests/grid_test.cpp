@@ -8,3 +8,97 @@ TEST(Grid, StartsBlankInGreyOnBlack) {
   EXPECT_EQ(g.row(), 1);
   EXPECT_EQ(g.col(), 1);
 }
+
+namespace {
+
+// A grid whose row r holds the character code r in every cell, attribute 7.
+tui::Grid numberedrows() {
+  tui::Grid g;
+  for (int r = 1; r <= tui::SCREENROWS; ++r) {
+    g.move(r, 1);
+    for (int c = 1; c <= tui::SCREENCOLS; ++c) g.put(static_cast<uint8_t>(r), 7);
+  }
+  return g;
+}
+
+}  // namespace
+
+TEST(Grid, LineEndMovesDownOrScrollsRowsOneToFortyNine) {
+  struct Case {
+    int row;        // cursor row before the line end
+    int afterrow;   // cursor row after it (column 1)
+    bool scrolled;  // rows 1..49 moved up
+  };
+  for (const Case c :
+       {Case{1, 2, false}, Case{48, 49, false}, Case{49, 49, true}, Case{50, 49, true}}) {
+    SCOPED_TRACE(c.row);
+    tui::Grid g = numberedrows();
+    g.move(c.row, 40);
+    g.lineend(0x1E);
+    EXPECT_EQ(g.row(), c.afterrow);
+    EXPECT_EQ(g.col(), 1);
+    for (int r = 1; r <= tui::SCREENROWS; ++r) {
+      tui::Cell want{static_cast<uint8_t>(r), 7};
+      if (c.scrolled && r < tui::SCROLLROWS) want.ch = static_cast<uint8_t>(r + 1);
+      if (c.scrolled && r == tui::SCROLLROWS) want = tui::Cell{32, 0x1E};  // blank, given colours
+      EXPECT_EQ(g.at(r, 1), want) << "row " << r;
+      EXPECT_EQ(g.at(r, 80), want) << "row " << r;
+    }
+  }
+}
+
+TEST(Grid, ColumnEightyGivesThePendingWrapWithoutScrolling) {
+  tui::Grid g = numberedrows();
+  const tui::Grid before = g;
+  g.move(50, 80);
+  g.put('Z', 0x4F);
+  EXPECT_TRUE(g.pendingwrap());
+  EXPECT_EQ(g.row(), 50);
+  EXPECT_EQ(g.at(50, 80), (tui::Cell{'Z', 0x4F}));
+  EXPECT_EQ(g.at(49, 1), before.at(49, 1)) << "nothing scrolled";
+  EXPECT_EQ(g.at(1, 1), before.at(1, 1));
+  // The next character advances first: from row 50 that scrolls, and it lands on row 49.
+  g.put('Y', 7);
+  EXPECT_EQ(g.at(49, 1), (tui::Cell{'Y', 7}));
+  EXPECT_EQ(g.at(48, 1).ch, 49);
+  EXPECT_EQ(g.at(50, 80).ch, 'Z');
+  EXPECT_EQ(g.row(), 49);
+  EXPECT_EQ(g.col(), 2);
+}
+
+TEST(Grid, LineEndInThePendingWrapAdvancesOneRow) {
+  tui::Grid g;
+  g.move(3, 80);
+  g.put('a', 7);
+  g.lineend(7);
+  EXPECT_EQ(g.row(), 4);
+  EXPECT_EQ(g.col(), 1);
+  g.move(7, 80);
+  g.put('b', 7);
+  g.move(7, 5);  // moving ends the pending wrap
+  EXPECT_FALSE(g.pendingwrap());
+  g.put('c', 7);
+  EXPECT_EQ(g.at(7, 5).ch, 'c');
+  EXPECT_EQ(g.row(), 7);
+}
+
+TEST(Grid, ClearBlanksEveryCellAndHomesTheCursor) {
+  tui::Grid g = numberedrows();
+  g.clear(0x14);
+  for (int r = 1; r <= tui::SCREENROWS; ++r) {
+    for (int c = 1; c <= tui::SCREENCOLS; ++c) ASSERT_EQ(g.at(r, c), (tui::Cell{32, 0x14}));
+  }
+  EXPECT_EQ(g.row(), 1);
+  EXPECT_EQ(g.col(), 1);
+}
+
+TEST(Grid, AttributeRule) {
+  struct Case {
+    int fg, bg;
+    uint8_t attr;
+  };
+  for (const Case c : {Case{7, 0, 0x07}, Case{15, 4, 0x4F}, Case{1, 8, 0x01}, Case{4, 15, 0x74},
+                       Case{16, 0, 0x80}, Case{31, 15, 0xFF}, Case{20, 1, 0x94}}) {
+    EXPECT_EQ(tui::ATTRIBUTE(c.fg, c.bg), c.attr) << c.fg << " on " << c.bg;
+  }
+}

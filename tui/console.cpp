@@ -31,12 +31,15 @@ void setreport() {
 
 void SETSCREEN(int columns, int rows) {
   if (columns < 0 || columns > 255 || rows < 0 || rows > 255) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
-  touch();
   // The grid is the program's only screen size; anything else the display can't show.
   if (columns != SCREENCOLS || rows != SCREENROWS) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
-  switch (CONSOLE.backend->setscreen(columns, rows)) {
+  const SwitchResult result = CONSOLE.backend->setscreen(columns, rows);
+  // A display that can't show the screen is left as found: the grid is never shown on it, and
+  // the report goes where its cursor is.
+  if (result == SwitchResult::CannotShow) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
+  touch();
+  switch (result) {
     case SwitchResult::CannotShow:
-      RAISE(ERR_ILLEGAL_FUNCTION_CALL);
     case SwitchResult::Unchanged:
       return;
     case SwitchResult::Switched:

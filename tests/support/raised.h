@@ -1,0 +1,19 @@
+// The error number a call raises, for tests of the error-5 rules.
+#pragma once
+
+#include "tui/errors.h"
+
+namespace testing_support {
+
+// The number of the error that f raises, or 0 when it returns normally.
+template <class F>
+int raised(F&& f) {
+  try {
+    f();
+  } catch (const tui::FatalError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+}  // namespace testing_support
