@@ -69,6 +69,10 @@ struct EditCase {
   int bells;           // bells rung
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.script));
+}
+
 class EditorKeys : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditorKeys, GiveTextPositionModeAndBells) {
@@ -221,6 +225,214 @@ TEST(Editor, TakesOnlyKeysAsReadkeyGivesThem) {
   EXPECT_EQ(ed.takebells(), 0);
   ed.key(std::string(1, '\0'));  // a lone code 0, as redirected input can give
   EXPECT_EQ(ed.takebells(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::ConsoleTest;
+using tui::CONSOLE;
+using tui::CursorShape;
+
+// Queues a key script on the memory backend; <idle> is a moment with no key waiting.
+void queue(testing_support::MemoryBackend& backend, std::string_view script) {
+  for (const std::string& k : keys(script)) {
+    if (k.empty()) {
+      backend.gap();
+    } else {
+      backend.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, k});
+    }
+  }
+}
+
+std::string row(int r, int x1, int x2) {
+  return testing_support::screentext(CONSOLE.grid, x1, r, x2, r);
+}
+
+using ReadLineTest = ConsoleTest;
+
+TEST_F(ReadLineTest, EchoesInTheCurrentColoursAndBlanksWhatTheTextNoLongerUses) {
+  startscreen();
+  tui::SETCOLOR(1, 0);
+  tui::MOVECURSOR(15, 1);
+  tui::PRINTTEXT(std::string(80, '#'), false);
+  tui::MOVECURSOR(15, 5);
+  tui::SETCOLOR(15, 0);
+  queue(backend, "abcd<idle><Home><Del><idle>\b<idle>x\r");
+  EXPECT_EQ(tui::READLINE(), "xd");
+  EXPECT_EQ(row(15, 1, 12), "####xd  ####\n");
+  EXPECT_EQ(testing_support::screencolours(CONSOLE.grid, 1, 15, 12, 15, testing_support::LEGEND),
+            "bbbbWWWWbbbb\n");
+  EXPECT_EQ(backend.bells, 0);
+}
+
+// Marks row 2 so a test can count how far the screen scrolled.
+void markrows() {
+  tui::MOVECURSOR(2, 1);
+  tui::PRINTTEXT("second", false);
+}
+
+TEST_F(ReadLineTest, MovesUpWithTheScreenWhenTheEchoScrolls) {
+  startscreen();
+  markrows();
+  tui::MOVECURSOR(49, 75);
+  queue(backend, "abcdefghij<idle><Home><Del><idle>\r");
+  EXPECT_EQ(tui::READLINE(), "bcdefghij");
+  EXPECT_EQ(row(1, 1, 6), "second\n") << "scrolled once";
+  EXPECT_EQ(row(48, 75, 80), "bcdefg\n");
+  EXPECT_EQ(row(49, 1, 4), "hij \n");
+  EXPECT_EQ(CONSOLE.grid.row(), 49) << "Enter at the start: a line end from row 48";
+  EXPECT_EQ(CONSOLE.grid.col(), 1);
+  EXPECT_EQ(row(1, 1, 6), "second\n") << "that line end did not scroll";
+}
+
+TEST_F(ReadLineTest, StartingOnTheBottomRowContinuesOnRow49) {
+  startscreen();
+  markrows();
+  tui::MOVECURSOR(50, 78);
+  queue(backend, "abcde<idle><Home><Del><idle>\r");
+  EXPECT_EQ(tui::READLINE(), "bcde");
+  // The last wait, before Enter's line end from row 50 scrolls once more.
+  const tui::Grid& shown = backend.frames.back();
+  EXPECT_EQ(testing_support::screentext(shown, 1, 1, 6, 1), "second\n") << "scrolled once";
+  EXPECT_EQ(testing_support::screentext(shown, 78, 50, 80, 50), "bcd\n");
+  EXPECT_EQ(testing_support::screentext(shown, 1, 49, 2, 49), "e \n");
+  EXPECT_EQ(row(48, 1, 2), "e \n");
+}
+
+struct EnterCase {
+  int col;              // starting column on row 15
+  std::string script;   // keys; the last wait comes before the final Enter
+  tui::Position wait;   // the cursor presented at that wait
+  tui::Position after;  // the grid cursor after READLINE
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) {
+  *os << "column " << c.col << ", " << ::testing::PrintToString(c.script);
+}
+
+class EnterTest : public ConsoleTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterTest, LeavesTheCursorBelowTheEditingPosition) {
+  const EnterCase& c = GetParam();
+  SCOPED_TRACE(c.script);
+  startscreen();
+  tui::MOVECURSOR(15, c.col);
+  queue(backend, c.script + "<idle>\r");
+  tui::READLINE();
+  ASSERT_FALSE(backend.cursors.empty());
+  EXPECT_EQ(backend.cursors.back().row, c.wait.row);
+  EXPECT_EQ(backend.cursors.back().col, c.wait.col);
+  EXPECT_EQ(CONSOLE.grid.row(), c.after.row);
+  EXPECT_EQ(CONSOLE.grid.col(), c.after.col);
+}
+
+const std::string k70(70, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnterTest,
+    ::testing::Values(EnterCase{19, "12", {15, 21}, {16, 1}},
+                      EnterCase{19, k70 + "<Home>", {15, 19}, {16, 1}},
+                      EnterCase{19, k70, {16, 9}, {17, 1}},
+                      // A text ending in column 80: the cursor waits in the pending wrap.
+                      EnterCase{71, "0123456789", {15, 81}, {16, 1}},
+                      EnterCase{71, "0123456789a<idle>\b", {15, 81}, {16, 1}},
+                      EnterCase{71, "0123456789a<Left>", {16, 1}, {17, 1}}));
+
+TEST_F(ReadLineTest, ShowsTheCursorOnlyWhileWaitingInTheShapeOfTheMode) {
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  queue(backend, "1<idle><Ins><idle>2<idle><Home><idle>\r");
+  EXPECT_EQ(tui::READLINE(), "12");
+  const std::vector<CursorShape> shapes{CursorShape::Underline, CursorShape::Underline,
+                                        CursorShape::HalfBlock, CursorShape::HalfBlock,
+                                        CursorShape::Underline};
+  EXPECT_EQ(backend.shapes, shapes);
+  const std::vector<int> cols{19, 20, 20, 21, 19};
+  std::vector<int> seen;
+  for (const tui::Position& p : backend.cursors) seen.push_back(p.col);
+  EXPECT_EQ(seen, cols);
+  EXPECT_EQ(CONSOLE.cursor, CursorShape::Hidden);
+}
+
+TEST_F(ReadLineTest, AppliesKeysTypedAheadWithoutWaiting) {
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  queue(backend, "123<Left>4\r");
+  EXPECT_EQ(tui::READLINE(), "124");
+  EXPECT_EQ(backend.frames.size(), 1U) << "only the first wait presents";
+}
+
+TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  queue(backend, std::string(253, '7') + "<idle>abc<idle>ab<idle>c<Up>\r");
+  EXPECT_EQ(tui::READLINE(), std::string(253, '7') + "ab");
+  EXPECT_EQ(backend.bells, 3);
+  // 255 characters from column 19 of row 15 end in column 33 of row 18.
+  EXPECT_EQ(row(18, 31, 34), "7ab \n");
+}
+
+struct BreakCase {
+  const char* name;    // which key
+  const char* script;  // the keys; those after the break key are typed ahead
+};
+
+class BreakTest : public ConsoleTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakTest, WritesBreakAtTheCursorAndEndsAfterTheBreak) {
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  queue(backend, GetParam().script);
+  try {
+    tui::READLINE();
+    ADD_FAILURE() << "READLINE returned";
+  } catch (const tui::ProgramEnd& end) {
+    EXPECT_TRUE(end.afterbreak);
+  }
+  EXPECT_EQ(backend.plain, "*Break*");
+  ASSERT_EQ(backend.plainat.size(), 1U);
+  EXPECT_EQ(backend.plainat[0].row, 15);
+  EXPECT_EQ(backend.plainat[0].col, 20);
+  EXPECT_EQ(row(15, 19, 21), "12 \n") << "the batch before the break is shown";
+  EXPECT_EQ(backend.discards, 1);
+  EXPECT_EQ(backend.keys.size(), 1U) << "the keys typed ahead are gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BreakTest,
+                         ::testing::Values(BreakCase{"CtrlC",
+                                                     "1<idle>2<Left><Ins>\x03"
+                                                     "99<idle>z"},
+                                           BreakCase{"CtrlBreak", "1<idle>2<Left><Brk>99<idle>z"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadLineTest, BreakEndsTheProgramWithTheKeyPromptAndStatusZero) {
+  queue(backend, "5<Brk>4<idle>3<idle>z");
+  const tui::EndState end = tui::RUNPROGRAM([this] {
+    startscreen();
+    tui::READLINE();
+  });
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(backend.plain, "*Break*\nHit any key to return to system\n");
+}
+
+TEST_F(ReadLineTest, TakesRedirectedInputByteByByte) {
+  backend.console = false;
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  queue(backend, "1\n2\r3\r");
+  EXPECT_EQ(tui::READLINE(), "12") << "13 ends the line, 10 is ignored";
+  EXPECT_EQ(tui::READLINE(), "3");
+
+  backend.type("45");
+  backend.endofinput();
+  try {
+    tui::READLINE();
+    ADD_FAILURE() << "READLINE returned";
+  } catch (const tui::FatalError& e) {
+    EXPECT_EQ(e.number, 62);
+  }
 }
 
 }  // namespace
