@@ -1,0 +1,170 @@
+// One pass of the main menu: the fifteen texts, and what each choice does to the values,
+// CHANGED, QUITFLAG and the file.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/menuactions.h"
+#include "editor/targetfile.h"
+#include "editor/values.h"
+#include "support/golden.h"
+#include "targetdir.h"
+#include "tui/console.h"
+#include "tui/entry.h"
+#include "tui/menu.h"
+
+namespace {
+
+using testing_support::screencolours;
+using testing_support::screentext;
+using Values = std::array<int32_t, editor::VALUECOUNT>;
+
+constexpr int kDown = 80;                           // scan code of Down
+constexpr std::size_t kRunEnd = 547708 + 32;        // a file that holds all ten fields
+const Values kHeld{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // in memory before each pass
+
+class MenuActionsTest : public testing_support::TargetDirTest {
+ protected:
+  void SetUp() override {
+    TargetDirTest::SetUp();
+    writetarget(std::vector<uint8_t>(kRunEnd, 0));
+    editor::OPENTARGET();
+    startscreen();
+    store(kHeld);
+  }
+  // Queues keys: 'v' is Down, any other character that key.
+  void script(std::string_view keys) {
+    for (const char k : keys) {
+      if (k == 'v') {
+        backend.extended(kDown);
+      } else {
+        backend.type(std::string(1, k));
+      }
+    }
+  }
+  // The keys that pick main-menu item k (the menu starts on item 1).
+  static std::string item(int k) {
+    return std::string(static_cast<std::size_t>(k - 1), 'v') + "\r";
+  }
+  static Values loaded() {
+    Values v{};
+    for (int item = 1; item <= editor::VALUECOUNT; ++item) v[item - 1] = editor::GETVALUE(item);
+    return v;
+  }
+  static void store(const Values& v) {
+    for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, v[item - 1]);
+  }
+  static bool filewritten() { return readtarget() != std::vector<uint8_t>(kRunEnd, 0); }
+};
+
+TEST_F(MenuActionsTest, MainMenuShowsTheFifteenTexts) {
+  script(item(15));
+  editor::RUNMENU();
+  ASSERT_FALSE(backend.frames.empty());
+  const tui::Grid& g = backend.frames.front();
+  EXPECT_EQ(screentext(g, 2, 15, 16, 29),
+            "INITIAL HEALTH \n"
+            "INITIAL BULLETS\n"
+            "MAXIMUM BULLETS\n"
+            "ITEM BULLETS   \n"
+            "MAXIMUM SHELLS \n"
+            "ITEM SHELLS    \n"
+            "MAXIMUM ROCKETS\n"
+            "ITEM ROCKETS   \n"
+            "MAXIMUM CELLS  \n"
+            "ITEM CELLS     \n"
+            "DEFAULT VALUES \n"
+            "SUPER VALUES   \n"
+            "TOUGH VALUES   \n"
+            "SAVE CHANGES   \n"
+            "DISCARD CHANGES\n");
+  // Blue frame from column 1, row 14 to column 17, row 30; red items, item 1 highlighted.
+  const std::string legend = ".=00 b=01 r=04 W=0F";
+  EXPECT_EQ(screencolours(g, 1, 14, 17, 14, legend), std::string(17, 'b') + "\n");
+  EXPECT_EQ(screencolours(g, 1, 30, 17, 30, legend), std::string(17, 'b') + "\n");
+  EXPECT_EQ(screencolours(g, 1, 15, 17, 16, legend),
+            "b" + std::string(15, 'W') + "b\nb" + std::string(15, 'r') + "b\n");
+  for (int i = 1; i <= tui::MENUITEMS; ++i) {
+    EXPECT_EQ(tui::MENUTEXT[i].size(), 80U);
+  }
+  EXPECT_EQ(tui::MENUTEXT[9].substr(0, 14), "MAXIMUM CELLS ");
+}
+
+// Choices that need no entry dialog, from the effects table of the menu actions.
+TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
+  struct Case {
+    const char* what;   // the case
+    int changedbefore;  // CHANGED when the pass starts
+    std::string keys;   // the user's keys, 'v' for Down
+    Values values;      // the values afterwards
+    int changed;        // CHANGED afterwards
+    int quit;           // QUITFLAG afterwards
+    bool written;       // the file was written
+  };
+  const Values defaults{100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
+  const Values super{200,     1000000, 1000000, 1000000, 1000000,
+                     1000000, 1000000, 1000000, 1000000, 1000000};
+  const Values tough{10, 15, 50, 5, 25, 3, 10, 1, 80, 10};
+  const Case cases[] = {
+      {"default preset", 0, item(11), defaults, 1, 0, false},
+      {"super preset", 0, item(12), super, 1, 0, false},
+      {"tough preset", 1, item(13), tough, 1, 0, false},
+      {"save, nothing changed", 0, item(14), kHeld, 0, 1, true},
+      {"save", 1, item(14), kHeld, 0, 1, true},
+      {"discard with changes", 1, item(15), kHeld, 1, 1, false},
+      {"discard", 0, item(15), kHeld, 0, 1, false},
+      {"Esc, nothing changed", 0, "\x1b", kHeld, 0, 1, false},
+      {"Esc, answer save", 1, "\x1b\r", kHeld, 0, 1, true},
+      {"Esc, answer discard", 1, "\x1bv\r", kHeld, 1, 1, false},
+      {"Esc, answer Esc", 1, "\x1b\x1b", kHeld, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writetarget(std::vector<uint8_t>(kRunEnd, 0));
+    store(kHeld);
+    editor::CHANGED = c.changedbefore;
+    editor::QUITFLAG = 0;
+    backend.keys.clear();
+    script(c.keys);
+    // A question that should not come, or one more wait, runs out of script.
+    ASSERT_NO_THROW(editor::RUNMENU());
+    EXPECT_TRUE(backend.keys.empty()) << "every key was used";
+    EXPECT_EQ(loaded(), c.values);
+    EXPECT_EQ(editor::CHANGED, c.changed);
+    EXPECT_EQ(editor::QUITFLAG, c.quit);
+    EXPECT_EQ(filewritten(), c.written);
+  }
+}
+
+// The question stands directly right of the main menu, which stays on the screen; the next pass
+// fills the main menu's texts anew.
+TEST_F(MenuActionsTest, SaveQuestionBesideTheMainMenu) {
+  editor::CHANGED = 1;
+  script("\x1bv\x1b");
+  editor::RUNMENU();
+  ASSERT_FALSE(backend.frames.empty());
+  const tui::Grid& g = backend.frames.back();  // waiting on the question, "DISCARD CHANGES" lit
+  EXPECT_EQ(screentext(g, 19, 15, 33, 16), "SAVE CHANGES   \nDISCARD CHANGES\n");
+  const std::string legend = ".=00 b=01 r=04 W=0F";
+  EXPECT_EQ(screencolours(g, 18, 14, 34, 17, legend),
+            std::string(17, 'b') + "\nb" + std::string(15, 'r') + "b\nb" + std::string(15, 'W') +
+                "b\n" + std::string(17, 'b') + "\n");
+  EXPECT_EQ(screentext(g, 2, 15, 16, 16), "INITIAL HEALTH \nINITIAL BULLETS\n");
+  std::string leftedge;  // the main menu's frame, still there
+  for (int row = 14; row <= 30; ++row) leftedge += "b\n";
+  EXPECT_EQ(screencolours(g, 1, 14, 1, 30, legend), leftedge);
+
+  editor::QUITFLAG = 0;
+  backend.frames.clear();
+  script(item(15));
+  editor::RUNMENU();
+  ASSERT_FALSE(backend.frames.empty());
+  EXPECT_EQ(screentext(backend.frames.front(), 2, 15, 16, 16),
+            "INITIAL HEALTH \nINITIAL BULLETS\n");
+}
+
+}  // namespace
