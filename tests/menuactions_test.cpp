@@ -140,6 +140,58 @@ TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
   }
 }
 
+// Items 1..10 open the entry dialog one row above the item, so that the number is typed level
+// with it; the accepted number goes into that value alone.
+TEST_F(MenuActionsTest, EditsThroughTheEntryDialogs) {
+  const std::string legend = ".=00 b=01 r=04 W=0F";
+  const std::array<const char*, editor::VALUECOUNT> typed{
+      "200", "0", "1000000", "77", "123456", "3", "999999", "1", "42", "65536"};
+  for (int k = 1; k <= editor::VALUECOUNT; ++k) {
+    SCOPED_TRACE("item " + std::to_string(k));
+    store(kHeld);
+    editor::CHANGED = 0;
+    backend.keys.clear();
+    backend.frames.clear();
+    backend.shapes.clear();
+    backend.cursors.clear();
+    script(item(k) + typed[k - 1] + "\r");
+    ASSERT_NO_THROW(editor::RUNMENU());
+    EXPECT_TRUE(backend.keys.empty());
+    Values expected = kHeld;
+    expected[k - 1] = std::stoi(typed[k - 1]);
+    EXPECT_EQ(loaded(), expected);
+    EXPECT_EQ(editor::CHANGED, 1);
+    EXPECT_EQ(editor::QUITFLAG, 0);
+    EXPECT_FALSE(filewritten());
+
+    // The first wait of the line editor: its cursor on the entry row, column 19.
+    std::size_t f = 0;
+    while (f < backend.shapes.size() && backend.shapes[f] == tui::CursorShape::Hidden) ++f;
+    ASSERT_LT(f, backend.frames.size());
+    EXPECT_EQ(backend.cursors[f].row, 14 + k);
+    EXPECT_EQ(backend.cursors[f].col, 19);
+    // The box's top edge one row above the item, 31 columns wide for the health, 33 otherwise.
+    const int right = k == 1 ? 48 : 50;
+    const tui::Grid& g = backend.frames[f];
+    EXPECT_EQ(screencolours(g, 18, 13 + k, 18, 15 + k, legend), "b\nb\nb\n");
+    EXPECT_EQ(screencolours(g, right, 13 + k, right, 15 + k, legend), "b\nb\nb\n");
+  }
+}
+
+// Entering the number a value already has still counts as a change: Esc then asks.
+TEST_F(MenuActionsTest, SameNumberStillCountsAsAChange) {
+  script(item(5) + "5\r");
+  editor::RUNMENU();
+  EXPECT_EQ(editor::MAXSHELLS, 5);
+  EXPECT_EQ(editor::CHANGED, 1);
+  script("\x1bv\r");  // Esc, then "DISCARD CHANGES" in the question
+  editor::RUNMENU();
+  EXPECT_TRUE(backend.keys.empty()) << "the question took the last two keys";
+  EXPECT_EQ(editor::QUITFLAG, 1);
+  EXPECT_EQ(editor::CHANGED, 1);
+  EXPECT_FALSE(filewritten());
+}
+
 // The question stands directly right of the main menu, which stays on the screen; the next pass
 // fills the main menu's texts anew.
 TEST_F(MenuActionsTest, SaveQuestionBesideTheMainMenu) {
