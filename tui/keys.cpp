@@ -1,0 +1,310 @@
+#include "tui/keys.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "tui/cp437.h"
+
+namespace tui {
+
+namespace {
+
+constexpr char ESC = '\x1b';
+
+// A key with its scan codes: plain (and with Shift, which the PC keyboard gives the same code
+// for cursor keys), with Ctrl and with Alt.
+struct KeyCodes {
+  int plain;  // no modifier
+  int shift;  // with Shift
+  int ctrl;   // with Ctrl
+  int alt;    // with Alt
+};
+
+// Keys sent as ESC [ letter or ESC O letter, with xterm's modifiers as ESC [ 1 ; m letter.
+struct LetterKey {
+  char final;     // the final byte
+  KeyCodes keys;  // the scan codes
+};
+constexpr std::array<LetterKey, 10> kLetterKeys{{
+    {'A', {72, 72, 141, 152}},  // Up
+    {'B', {80, 80, 145, 160}},  // Down
+    {'C', {77, 77, 116, 157}},  // Right
+    {'D', {75, 75, 115, 155}},  // Left
+    {'H', {71, 71, 119, 151}},  // Home
+    {'F', {79, 79, 117, 159}},  // End
+    {'P', {59, 84, 94, 104}},   // F1
+    {'Q', {60, 85, 95, 105}},   // F2
+    {'R', {61, 86, 96, 106}},   // F3
+    {'S', {62, 87, 97, 107}},   // F4
+}};
+
+// Keys sent as ESC [ number ~ (vt220, rxvt, the Linux console), with ESC [ number ; m ~.
+struct TildeKey {
+  int number;     // the parameter before '~'
+  KeyCodes keys;  // the scan codes
+};
+constexpr std::array<TildeKey, 20> kTildeKeys{{
+    {1, {71, 71, 119, 151}},     // Home (Linux console, vt220 Find)
+    {2, {82, 82, 146, 162}},     // Insert
+    {3, {83, 83, 147, 163}},     // Delete
+    {4, {79, 79, 117, 159}},     // End (Linux console, vt220 Select)
+    {5, {73, 73, 132, 153}},     // PgUp
+    {6, {81, 81, 118, 161}},     // PgDn
+    {7, {71, 71, 119, 151}},     // Home (rxvt)
+    {8, {79, 79, 117, 159}},     // End (rxvt)
+    {11, {59, 84, 94, 104}},     // F1 (rxvt, vt220)
+    {12, {60, 85, 95, 105}},     // F2
+    {13, {61, 86, 96, 106}},     // F3
+    {14, {62, 87, 97, 107}},     // F4
+    {15, {63, 88, 98, 108}},     // F5
+    {17, {64, 89, 99, 109}},     // F6
+    {18, {65, 90, 100, 110}},    // F7
+    {19, {66, 91, 101, 111}},    // F8
+    {20, {67, 92, 102, 112}},    // F9
+    {21, {68, 93, 103, 113}},    // F10
+    {23, {133, 135, 137, 139}},  // F11
+    {24, {134, 136, 138, 140}},  // F12
+}};
+
+// The scan code of a key with xterm's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4).
+int modified(const KeyCodes& k, int m) {
+  const int bits = m - 1;
+  if ((bits & 4) != 0) return k.ctrl;
+  if ((bits & 2) != 0) return k.alt;
+  if ((bits & 1) != 0) return k.shift;
+  return k.plain;
+}
+
+// The parts joined into one sequence.
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (const std::string_view p : parts) s += p;
+  return s;
+}
+
+std::map<std::string, std::string> builtinsequences() {
+  std::map<std::string, std::string> t;
+  const auto add = [&t](const std::string& seq, int scancode) { t[seq] = EXTENDEDKEY(scancode); };
+  const std::string csi = "\x1b[";
+  const std::string ss3 = "\x1bO";
+  for (const LetterKey& k : kLetterKeys) {
+    const std::string_view final(&k.final, 1);
+    add(cat({csi, final}), k.keys.plain);
+    add(cat({ss3, final}), k.keys.plain);
+    for (int m = 2; m <= 8; ++m) {
+      const std::string mod = std::to_string(m);
+      add(cat({csi, "1;", mod, final}), modified(k.keys, m));
+      add(cat({ss3, mod, final}), modified(k.keys, m));  // older xterm
+    }
+  }
+  for (const TildeKey& k : kTildeKeys) {
+    const std::string number = csi + std::to_string(k.number);
+    add(number + "~", k.keys.plain);
+    for (int m = 2; m <= 8; ++m)
+      add(cat({number, ";", std::to_string(m), "~"}), modified(k.keys, m));
+    add(number + "$", k.keys.shift);  // rxvt's Shift, Ctrl and Ctrl+Shift
+    add(number + "^", k.keys.ctrl);
+    add(number + "@", k.keys.ctrl);
+  }
+  // rxvt's Ctrl+arrows; its ESC [ a..d (Shift+arrows) are read the same way.
+  const std::array<std::pair<char, int>, 4> rxvtarrows{{
+      {'a', 141},
+      {'b', 145},
+      {'c', scan::CTRLRIGHT},
+      {'d', scan::CTRLLEFT},
+  }};
+  for (const auto& [final, code] : rxvtarrows) {
+    add(ss3 + final, code);
+    add(csi + final, code);
+  }
+  // The Linux console's F1..F5.
+  for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan::F1 + i);
+  add(csi + "Z", scan::SHIFTTAB);
+  add(csi + "1;2Z", scan::SHIFTTAB);
+  // The numeric keypad in application mode gives its characters.
+  t[ss3 + "M"] = "\r";
+  t[ss3 + "X"] = "=";
+  for (char c = 'j'; c <= 'y'; ++c) t[ss3 + c] = std::string(1, static_cast<char>(c - 'j' + '*'));
+  return t;
+}
+
+bool isparameter(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isintermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool isfinal(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+bool iscontinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string EXTENDEDKEY(int scancode) {
+  return std::string{'\0', static_cast<char>(scancode)};
+}
+
+KeyDecoder::KeyDecoder(Options options) : options_(options), sequences_(builtinsequences()) {}
+
+void KeyDecoder::addsequence(std::string_view bytes, std::string_view key) {
+  if (bytes.size() < 2 || bytes[0] != ESC || key.empty()) return;
+  sequences_[std::string(bytes)] = std::string(key);
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  pending_ += bytes;
+  silent_ = 0;
+}
+
+void KeyDecoder::elapse(int ms) {
+  if (ms > 0) silent_ = std::min(silent_ + ms, ESCWAITMS);
+}
+
+void KeyDecoder::interrupt() {
+  ++breaks_;
+}
+
+void KeyDecoder::clear() {
+  pending_.clear();
+  breaks_ = 0;
+  silent_ = 0;
+}
+
+std::optional<std::string> KeyDecoder::next() {
+  if (breaks_ > 0) {
+    --breaks_;
+    return std::string(BREAKKEY);
+  }
+  while (!pending_.empty()) {
+    Step step = decode();
+    if (step.wait) return std::nullopt;
+    pending_.erase(0, step.consume);
+    if (step.key) return step.key;  // otherwise the bytes were swallowed: go on after them
+  }
+  return std::nullopt;
+}
+
+int KeyDecoder::waitms() const {
+  if (breaks_ > 0 || pending_.empty()) return -1;
+  if (!decode().wait) return 0;  // a key is ready
+  return ESCWAITMS - silent_;
+}
+
+KeyDecoder::Step KeyDecoder::decode() const {
+  const auto b = static_cast<unsigned char>(pending_[0]);
+  if (b == 0xFF && options_.parmrk) return breakmark();
+  if (b == ESC) return escape();
+  if (b >= 0x80) {
+    if (options_.utf8) return utf8char();
+    return character(b, 1);  // Latin-1: the byte is the character
+  }
+  switch (b) {
+    case 0x7F:
+    case 0x08:
+      return gives(1, "\b");  // Backspace
+    case 0x00:
+      return gives(1, EXTENDEDKEY(3));  // Ctrl+@, the PC keyboard's Ctrl+2
+    default:
+      return gives(1, std::string(1, static_cast<char>(b)));  // CR, LF, Tab, Ctrl+letters
+  }
+}
+
+KeyDecoder::Step KeyDecoder::escape() const {
+  const std::size_t n = pending_.size();
+  // Longest match first: a longer sequence may still be coming while the line is not silent.
+  const auto after = sequences_.upper_bound(pending_);
+  const bool longer = after != sequences_.end() && after->first.starts_with(pending_);
+  if (longer && !timedout()) return waiting();
+  for (std::size_t len = n; len >= 2; --len) {
+    const auto it = sequences_.find(pending_.substr(0, len));
+    if (it != sequences_.end()) return gives(len, it->second);
+  }
+  if (n == 1) return timedout() ? gives(1, "\x1b") : waiting();
+  const auto b1 = static_cast<unsigned char>(pending_[1]);
+  if (b1 == '[') {
+    // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
+    if (n >= 3 && pending_[2] == '[') {
+      if (n >= 4) return dropped(4);
+      return unfinished(n);
+    }
+    return controlsequence(2);
+  }
+  if (b1 == 'O') {
+    if (n < 3) return unfinished(n);
+    if (isparameter(static_cast<unsigned char>(pending_[2]))) return controlsequence(2);
+    return dropped(3);  // SS3 and one byte
+  }
+  return gives(1, "\x1b");  // Esc; the next byte is a key of its own
+}
+
+// An unknown control sequence: parameters, intermediates and a final byte, swallowed whole. A
+// byte that can't be part of it ends it without being swallowed.
+KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from) const {
+  const std::size_t n = pending_.size();
+  std::size_t i = from;
+  while (i < n && isparameter(static_cast<unsigned char>(pending_[i]))) ++i;
+  while (i < n && isintermediate(static_cast<unsigned char>(pending_[i]))) ++i;
+  if (i == n) return unfinished(n);
+  if (isfinal(static_cast<unsigned char>(pending_[i]))) return dropped(i + 1);
+  return dropped(i);
+}
+
+KeyDecoder::Step KeyDecoder::utf8char() const {
+  const auto b0 = static_cast<unsigned char>(pending_[0]);
+  std::size_t len = 0;
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    cp = b0 & 0x1FU;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    cp = b0 & 0x0FU;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    cp = b0 & 0x07U;
+  } else {
+    return dropped(1);  // not a lead byte: dropped
+  }
+  const std::size_t have = std::min(len, pending_.size());
+  for (std::size_t i = 1; i < have; ++i) {
+    const auto b = static_cast<unsigned char>(pending_[i]);
+    if (!iscontinuation(b)) return dropped(i);  // broken: drop what came
+    cp = (cp << 6U) | (b & 0x3FU);
+  }
+  if (have < len) return unfinished(have);
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return dropped(len);
+  }
+  return character(cp, len);
+}
+
+// With PARMRK: 255 255 is a real 255, 255 0 0 a break, 255 0 c a character with a framing or
+// parity error (dropped).
+KeyDecoder::Step KeyDecoder::breakmark() const {
+  const std::size_t n = pending_.size();
+  if (n < 2) return unfinished(1);
+  const auto b1 = static_cast<unsigned char>(pending_[1]);
+  if (b1 == 0xFF) {
+    if (options_.utf8) return dropped(2);  // never part of UTF-8
+    return character(0xFF, 2);
+  }
+  if (b1 != 0) return dropped(1);
+  if (n < 3) return unfinished(2);
+  if (pending_[2] == 0) return gives(3, std::string(BREAKKEY));
+  return dropped(3);
+}
+
+// A character typed: its code page 437 code, or nothing when the code page doesn't have it.
+KeyDecoder::Step KeyDecoder::character(char32_t ch, std::size_t consume) const {
+  const int code = UNICODECP437(ch);
+  if (code < 0) return dropped(consume);
+  return gives(consume, std::string(1, static_cast<char>(code)));
+}
+
+}  // namespace tui

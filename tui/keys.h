@@ -1,0 +1,95 @@
+// The key decoder: the bytes a terminal sends for keys turned into READKEY's codes. A pure class,
+// fed bytes and the time that passed; it does no I/O and has no clock of its own.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tui {
+
+// PC scan codes of the keys READKEY gives as code 0 and a second code.
+namespace scan {
+inline constexpr int SHIFTTAB = 15;
+inline constexpr int F1 = 59;  // F1..F10 are 59..68
+inline constexpr int HOME = 71;
+inline constexpr int UP = 72;
+inline constexpr int PGUP = 73;
+inline constexpr int LEFT = 75;
+inline constexpr int RIGHT = 77;
+inline constexpr int END = 79;
+inline constexpr int DOWN = 80;
+inline constexpr int PGDN = 81;
+inline constexpr int INS = 82;
+inline constexpr int DEL = 83;
+inline constexpr int CTRLLEFT = 115;
+inline constexpr int CTRLRIGHT = 116;
+inline constexpr int CTRLEND = 117;
+inline constexpr int CTRLPGDN = 118;
+inline constexpr int CTRLHOME = 119;
+inline constexpr int F11 = 133;
+inline constexpr int F12 = 134;
+}  // namespace scan
+
+// The two-character key text of a scan code.
+std::string EXTENDEDKEY(int scancode);
+// Ctrl+Break: two zero codes.
+inline constexpr std::string_view BREAKKEY{"\0\0", 2};
+
+class KeyDecoder {
+ public:
+  static constexpr int ESCWAITMS = 40;  // silence after which a lone ESC is the Esc key
+
+  struct Options {
+    bool utf8 = true;     // characters arrive as UTF-8; otherwise one byte each, as Latin-1
+    bool parmrk = false;  // input marks a break as 255 0 0 and a real 255 as 255 255
+  };
+
+  KeyDecoder() : KeyDecoder(Options{}) {}
+  explicit KeyDecoder(Options options);
+
+  // Adds a key sequence, such as a terminfo key string, or changes the key it gives. Only
+  // sequences that start with ESC and have more bytes after it are taken.
+  void addsequence(std::string_view bytes, std::string_view key);
+  // Bytes just read from the terminal; the silence after them starts now.
+  void feed(std::string_view bytes);
+  // ms more of silence have passed since the last bytes came.
+  void elapse(int ms);
+  // A Ctrl+Break that comes before everything pending (a SIGINT delivered to the program).
+  void interrupt();
+  // The next key, once the bytes pending decide one; nothing while they don't (yet).
+  std::optional<std::string> next();
+  // Milliseconds of silence that would decide the bytes pending, or -1 when nothing waits on time.
+  int waitms() const;
+  // Forgets the bytes and keys pending (the keys typed ahead are thrown away).
+  void clear();
+
+ private:
+  struct Step {
+    bool wait = false;               // more bytes (or the silence) are needed
+    std::size_t consume = 0;         // bytes decided
+    std::optional<std::string> key;  // the key they give, if any
+  };
+  static Step waiting() { return Step{true, 0, std::nullopt}; }
+  static Step dropped(std::size_t n) { return Step{false, n, std::nullopt}; }
+  static Step gives(std::size_t n, std::string key) { return Step{false, n, std::move(key)}; }
+  // Bytes that start something not finished yet: wait for more, or drop them after the silence.
+  Step unfinished(std::size_t n) const { return timedout() ? dropped(n) : waiting(); }
+  Step decode() const;
+  Step escape() const;
+  Step controlsequence(std::size_t from) const;
+  Step utf8char() const;
+  Step breakmark() const;
+  Step character(char32_t ch, std::size_t consume) const;
+  bool timedout() const { return silent_ >= ESCWAITMS; }
+
+  Options options_;                               // how the terminal sends characters
+  std::map<std::string, std::string> sequences_;  // ESC sequences and their keys
+  std::string pending_;                           // bytes read but not decoded yet
+  int silent_ = 0;                                // ms of silence since the last bytes
+  int breaks_ = 0;                                // Ctrl+Breaks waiting to be read
+};
+
+}  // namespace tui
