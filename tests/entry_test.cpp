@@ -197,6 +197,20 @@ TEST_F(EntryTest, ARefusalAfterRedoRedrawsTheBoxAndLeavesTheLinesBelow) {
             "Redo from start\n300            \n");
 }
 
+TEST_F(EntryTest, EditingKeysReachTheDialog) {
+  startscreen();
+  backend.type("12");
+  backend.extended(77);  // Right at the end appends a space; the item drops it
+  backend.type("\r");
+  backend.type("123\x1b\r");  // Esc clears the text: the empty entry gives 0
+  backend.type("1\t9\r");     // the Tab's blanks are dropped with the other characters
+  for (const int value : {12, 0, 19}) {
+    tui::ENTRYVALUE = -1;
+    tui::ENTERHEALTH(0, 200, 18, 14, 1, 0, 15, 0, 3);
+    EXPECT_EQ(tui::ENTRYVALUE, value);
+  }
+}
+
 TEST_F(EntryTest, EndOfRedirectedInputWhileTypingIsError62) {
   backend.console = false;
   startscreen();
