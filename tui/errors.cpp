@@ -34,7 +34,7 @@ uint16_t LOCATIONHASH(std::string_view filename) {
   return static_cast<uint16_t>((h >> 16) ^ (h & 0xFFFFU));
 }
 
-void RAISE(int number, std::source_location where) {
+void RAISE(int number, SourceLocation where) {
   throw FatalError{number, LOCATIONHASH(where.file_name()), static_cast<uint16_t>(where.line())};
 }
 

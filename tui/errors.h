@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace tui {
 
@@ -42,7 +45,23 @@ struct SignalEnd {
 // The 16-bit location code of a source file name (its base name, so build paths don't matter).
 uint16_t LOCATIONHASH(std::string_view filename);
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// The file and line of a call, for compilers whose library lacks std::source_location.
+struct SourceLocation {
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    return SourceLocation{file, line};
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+  const char* file_;  // source file of the call
+  unsigned line_;     // its line
+};
+#endif
+
 // Ends the program with the fatal error report for this number, located at the caller.
-[[noreturn]] void RAISE(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void RAISE(int number, SourceLocation where = SourceLocation::current());
 
 }  // namespace tui
