@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ TEST(NumberText, SinglePrecision) {
       {0.0001F, " .0001 "},
       {1e20F, " 1E+20 "},
       {-3.4028235e38F, "-3.402823E+38 "},
+      {-std::numeric_limits<float>::infinity(), "-3.402823E+38 "},  // shown as the largest
+      {std::numeric_limits<float>::quiet_NaN(), " 0 "},
   };
   for (const auto& c : cases) EXPECT_EQ(tui::NUMBERTEXT(c.value), c.text) << c.value;
 }

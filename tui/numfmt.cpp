@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "tui/console.h"
 #include "tui/errors.h"
@@ -55,6 +56,14 @@ std::string exponentpart(int exponent) {
   return buf;
 }
 
+// Single precision has no text for infinities and NaN: they are shown as the nearest finite value
+// (NaN as 0), so every float has a number text.
+float finite(float value) {
+  if (std::isnan(value)) return 0;
+  if (std::isinf(value)) return std::copysign(std::numeric_limits<float>::max(), value);
+  return value;
+}
+
 // The digits of a single-precision magnitude in the plain or the exponent notation.
 std::string singledigits(float value) {
   const double magnitude = std::fabs(static_cast<double>(value));
@@ -93,12 +102,14 @@ std::string NUMBERTEXT(int32_t value) {
 }
 
 std::string NUMBERTEXT(float value) {
+  value = finite(value);
   return (value < 0 ? "-" : " ") + singledigits(value) + " ";
 }
 
 std::string FORMATTEDTEXT(std::string_view pattern, float value) {
   if (pattern.empty() || pattern.size() > kLongestPattern) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
   const auto w = static_cast<int>(pattern.size());
+  value = finite(value);
   const bool negative = value < 0;
   const double whole = std::round(std::fabs(static_cast<double>(value)));  // halves away from 0
   const std::string t = (negative ? "-" : "") + wholedigits(whole);
