@@ -98,8 +98,8 @@ TEST_F(MenuActionsTest, MainMenuShowsTheFifteenTexts) {
 TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
   struct Case {
     const char* what;   // the case
-    int changedbefore;  // CHANGED when the pass starts
     std::string keys;   // the user's keys, 'v' for Down
+    int changedbefore;  // CHANGED when the pass starts
     Values values;      // the values afterwards
     int changed;        // CHANGED afterwards
     int quit;           // QUITFLAG afterwards
@@ -110,17 +110,17 @@ TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
                      1000000, 1000000, 1000000, 1000000, 1000000};
   const Values tough{10, 15, 50, 5, 25, 3, 10, 1, 80, 10};
   const Case cases[] = {
-      {"default preset", 0, item(11), defaults, 1, 0, false},
-      {"super preset", 0, item(12), super, 1, 0, false},
-      {"tough preset", 1, item(13), tough, 1, 0, false},
-      {"save, nothing changed", 0, item(14), kHeld, 0, 1, true},
-      {"save", 1, item(14), kHeld, 0, 1, true},
-      {"discard with changes", 1, item(15), kHeld, 1, 1, false},
-      {"discard", 0, item(15), kHeld, 0, 1, false},
-      {"Esc, nothing changed", 0, "\x1b", kHeld, 0, 1, false},
-      {"Esc, answer save", 1, "\x1b\r", kHeld, 0, 1, true},
-      {"Esc, answer discard", 1, "\x1bv\r", kHeld, 1, 1, false},
-      {"Esc, answer Esc", 1, "\x1b\x1b", kHeld, 1, 1, false},
+      {"default preset", item(11), 0, defaults, 1, 0, false},
+      {"super preset", item(12), 0, super, 1, 0, false},
+      {"tough preset", item(13), 1, tough, 1, 0, false},
+      {"save, nothing changed", item(14), 0, kHeld, 0, 1, true},
+      {"save", item(14), 1, kHeld, 0, 1, true},
+      {"discard with changes", item(15), 1, kHeld, 1, 1, false},
+      {"discard", item(15), 0, kHeld, 0, 1, false},
+      {"Esc, nothing changed", "\x1b", 0, kHeld, 0, 1, false},
+      {"Esc, answer save", "\x1b\r", 1, kHeld, 0, 1, true},
+      {"Esc, answer discard", "\x1bv\r", 1, kHeld, 1, 1, false},
+      {"Esc, answer Esc", "\x1b\x1b", 1, kHeld, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
