@@ -6,11 +6,14 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
 #include "targetdir.h"
@@ -229,6 +232,20 @@ TEST_F(ValuesTest, SaveStoppedMidwayLeavesTheEarlierFieldsWritten) {
   EXPECT_EQ(bytes[319523], 2);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()),
             (std::vector<uint8_t>{3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 0x0D, 0x0C}));
+}
+
+// The demo file that `make demo` starts from: zeros with the default preset in its fields.
+TEST_F(ValuesTest, DemoFileHoldsTheDefaultPreset) {
+  ASSERT_EQ(std::system((std::string(MKDEMO_BIN) + " DOOM.EXE").c_str()), 0);
+  const auto bytes = readtarget();
+  EXPECT_EQ(bytes.size(), 709905U);
+  usehandle("DOOM.EXE", O_RDONLY);
+  editor::READVALUES();
+  EXPECT_EQ(loaded(), (Values{100, 50, 200, 10, 50, 4, 50, 1, 300, 20}));
+  EXPECT_EQ(loaded(), editor::PRESETS[0].values);
+  int nonzero = 0;
+  for (const uint8_t b : bytes) nonzero += b != 0 ? 1 : 0;
+  EXPECT_EQ(nonzero, 11) << "only the ten fields' bytes (300 takes two)";
 }
 
 }  // namespace
