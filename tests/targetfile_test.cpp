@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/driver.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
 #include "targetdir.h"
@@ -190,6 +191,18 @@ TEST_F(TargetFileTest, DISABLED_PermissionsChild) {
   EXPECT_EQ(errorof(editor::READVALUES), kOk);
   EXPECT_EQ(editor::INITHEALTH, 0x0201);
   EXPECT_EQ(errorof(editor::WRITEVALUES), 75);
+  tui::CLOSEALLFILES();
+  editor::TARGETFD = -1;
+  // The whole program: it starts, takes a preset, and only the save fails.
+  for (int i = 1; i < 11; ++i) backend.extended(80);  // Down to "DEFAULT VALUES"
+  backend.type("\r");
+  for (int i = 1; i < 14; ++i) backend.extended(80);  // Down to "SAVE CHANGES"
+  backend.type("\r");
+  const auto before = readtarget();
+  EXPECT_EQ(errorof(editor::DRIVER), 75);
+  EXPECT_EQ(editor::INITHEALTH, 100);
+  EXPECT_TRUE(backend.keys.empty());
+  EXPECT_EQ(readtarget(), before);
   tui::CLOSEALLFILES();
 
   // Write-only: the open falls back to writing; the existence test can't read it.
