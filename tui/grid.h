@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tui {
@@ -42,11 +43,14 @@ class Grid {
   friend bool operator==(const Grid&, const Grid&) = default;
 
  private:
-  static int index(int row, int col) { return (row - 1) * SCREENCOLS + (col - 1); }
+  static std::size_t index(int row, int col) {
+    return static_cast<std::size_t>((row - 1) * SCREENCOLS + (col - 1));
+  }
 
-  std::array<Cell, SCREENCOLS * SCREENROWS> cells_{};  // row-major, row 1 first
-  int row_ = 1;                                        // cursor row 1..50
-  int col_ = 1;                                        // cursor column 1..81
+  static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
+  std::array<Cell, kCells> cells_{};  // row-major, row 1 first
+  int row_ = 1;                       // cursor row 1..50
+  int col_ = 1;                       // cursor column 1..81
 };
 
 }  // namespace tui
