@@ -91,7 +91,9 @@ TEST_F(ProgramEndTest, EachEndItsStatusPromptAndOneRestore) {
     const bool prompted = b.plain.ends_with(kPrompt);
     EXPECT_EQ(prompted, c.prompt) << b.plain;
     EXPECT_EQ(b.keys.empty(), c.prompt) << "the prompt waits for one key";
-    if (!c.prompt) EXPECT_EQ(b.plain.find("Hit any key"), std::string::npos);
+    if (!c.prompt) {
+      EXPECT_EQ(b.plain.find("Hit any key"), std::string::npos);
+    }
   }
   tui::CONSOLE.backend = &backend;
 }

@@ -44,7 +44,7 @@ class Grid {
 
  private:
   static std::size_t index(int row, int col) {
-    return static_cast<std::size_t>((row - 1) * SCREENCOLS + (col - 1));
+    return static_cast<std::size_t>(row - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
   }
 
   static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
