@@ -36,6 +36,21 @@ constexpr std::array<char32_t, 256> makeTable() {
 
 constexpr std::array<char32_t, 256> kTable = makeTable();
 
+// ASCII look-alikes of codes 0..31 and 128..255: accents dropped, lines as - | + and blocks as #.
+constexpr std::string_view kAsciiLow = " oO****.#o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view kAsciiHigh =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%/!<>"
+    ":%#|++++++|+++++++++-++++++++=+++++++++++++#_||-"
+    "aBGpSsutOOOd8oen=+><||/~o..vn2# ";
+// The DEC special graphics of codes 0..31 and 128..255: lines, corners, shades; ' ' for none.
+constexpr std::string_view kDecLow = "    `  ~                -.+,    ";
+constexpr std::string_view kDecHigh =
+    "                            }                   "
+    "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl0qxxq"
+    "   {             gzy    f~~     ";
+static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
+static_assert(kDecLow.size() == 32 && kDecHigh.size() == 128);
+
 }  // namespace
 
 char32_t CP437UNICODE(uint8_t code) {
@@ -67,6 +82,20 @@ void APPENDUTF8(std::string& out, char32_t ch) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+char CP437ASCII(uint8_t code) {
+  if (code < 32) return kAsciiLow[code];
+  if (code == 127) return '^';
+  if (code > 127) return kAsciiHigh[code - 128];
+  return static_cast<char>(code);
+}
+
+char CP437DEC(uint8_t code) {
+  char c = ' ';
+  if (code < 32) c = kDecLow[code];
+  if (code > 127) c = kDecHigh[code - 128];
+  return c == ' ' ? '\0' : c;
 }
 
 }  // namespace tui

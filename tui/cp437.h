@@ -13,4 +13,10 @@ int UNICODECP437(char32_t ch);
 // Appends the UTF-8 encoding of a Unicode character.
 void APPENDUTF8(std::string& out, char32_t ch);
 
+// For terminals that can't show UTF-8: the ASCII look-alike of a code (32..126 are themselves).
+char CP437ASCII(uint8_t code);
+// The DEC special graphics character (the terminfo acsc name) nearest to a code's glyph, or 0
+// when the line-drawing set has nothing like it.
+char CP437DEC(uint8_t code);
+
 }  // namespace tui

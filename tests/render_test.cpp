@@ -1,0 +1,414 @@
+#include "tui/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/menuactions.h"
+#include "editor/values.h"
+#include "support/memory_backend.h"
+#include "tui/cp437.h"
+#include "tui/status.h"
+
+namespace {
+
+using tui::Cell;
+using tui::CursorShape;
+using tui::Grid;
+using tui::Position;
+using tui::Renderer;
+
+// A small model of an xterm-like terminal that understands just the sequences the renderer may
+// send, with autowrap off. It fails the test on anything else, on a relative move from a place
+// the terminal itself doesn't know for sure, and on output outside the display.
+class Terminal {
+ public:
+  struct Shown {
+    std::string glyph = "?";  // UTF-8 glyph; "?" until something is drawn there
+    int fg = -2;              // -1 for the default colour, -2 unknown
+    int bg = -2;              // as fg
+    bool blink = false;       // SGR 5
+  };
+
+  Terminal(int rows, int cols)
+      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows) * cols) {}
+
+  void feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = escape(bytes, i);
+      } else {
+        ASSERT_GE(b, 0x20) << "raw control byte " << int{b};
+        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        print(bytes.substr(i, len));
+        i += len;
+      }
+    }
+  }
+
+  const Shown& at(int row, int col) const { return cells_[index(row, col)]; }
+  bool visible() const { return visible_; }
+  Position cursor() const { return Position{row_, col_}; }
+  std::string shape() const { return shape_; }
+
+ private:
+  std::size_t index(int row, int col) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+           static_cast<std::size_t>(col - 1);
+  }
+
+  std::size_t escape(const std::string& s, std::size_t i) {
+    const char kind = s.at(i + 1);
+    if (kind == '(') {
+      EXPECT_TRUE(s.at(i + 2) == '0' || s.at(i + 2) == 'B');
+      return i + 3;
+    }
+    EXPECT_EQ(kind, '[') << "unexpected escape";
+    std::size_t j = i + 2;
+    std::string params;
+    while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' ||
+                            s[j] == '?' || s[j] == ' ')) {
+      params += s[j++];
+    }
+    const char final = s.at(j);
+    control(params, final);
+    return j + 1;
+  }
+
+  static std::vector<int> numbers(const std::string& params) {
+    std::vector<int> v;
+    std::string cur;
+    for (const char c : params + ";") {
+      if (c == ';') {
+        v.push_back(cur.empty() ? 0 : std::stoi(cur));
+        cur.clear();
+      } else if (std::isdigit(static_cast<unsigned char>(c))) {
+        cur += c;
+      }
+    }
+    return v;
+  }
+
+  void control(const std::string& params, char final) {
+    const std::vector<int> n = numbers(params);
+    const int n1 = std::max(n[0], 1);
+    if (params.starts_with("?")) {
+      if (final == 'h' || final == 'l') {
+        if (n[0] == 25) visible_ = final == 'h';
+      } else {
+        EXPECT_EQ(final, 'c');
+        shape_ = "?" + std::to_string(n[0]) + "c";
+      }
+      return;
+    }
+    if (params.ends_with(" ")) {
+      EXPECT_EQ(final, 'q');
+      shape_ = std::to_string(n[0]) + " q";
+      return;
+    }
+    const bool relative = final == 'A' || final == 'B' || final == 'C' || final == 'D';
+    if (relative) {
+      EXPECT_FALSE(lost_) << "relative move from an unknown place";
+    }
+    switch (final) {
+      case 'H':
+        row_ = n1;
+        col_ = n.size() > 1 ? std::max(n[1], 1) : 1;
+        lost_ = false;
+        break;
+      case 'A':
+        row_ -= n1;
+        break;
+      case 'B':
+        row_ += n1;
+        break;
+      case 'C':
+        col_ += n1;
+        break;
+      case 'D':
+        col_ -= n1;
+        break;
+      case 'G':
+        col_ = n1;
+        lost_ = false;
+        break;
+      case 'J':
+        EXPECT_EQ(n[0], 2);
+        for (Shown& c : cells_) c = Shown{" ", fg_, bg_, false};  // erased in the background
+        break;
+      case 'm':
+        sgr(n);
+        break;
+      default:
+        ADD_FAILURE() << "unexpected control " << final;
+    }
+    EXPECT_TRUE(row_ >= 1 && row_ <= rows_ && col_ >= 1 && col_ <= cols_ + 1)
+        << row_ << "," << col_;
+  }
+
+  void sgr(const std::vector<int>& n) {
+    for (const int p : n) {
+      if (p == 0) {
+        fg_ = bg_ = -1;
+        blink_ = false;
+      } else if (p >= 30 && p <= 37) {
+        fg_ = p - 30;
+      } else if (p >= 90 && p <= 97) {
+        fg_ = p - 90 + 8;
+      } else if (p >= 40 && p <= 47) {
+        bg_ = p - 40;
+      } else if (p == 5 || p == 25) {
+        blink_ = p == 5;
+      } else {
+        ADD_FAILURE() << "unexpected SGR " << p;
+      }
+    }
+  }
+
+  void print(const std::string& glyph) {
+    ASSERT_FALSE(lost_) << "printing at an unknown place";
+    ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && col_ >= 1 && col_ <= cols_) << row_ << "," << col_;
+    cells_[index(row_, col_)] = Shown{glyph, fg_, bg_, blink_};
+    if (col_ == cols_) {
+      lost_ = true;  // the last column: the cursor stays or waits to wrap
+    } else {
+      ++col_;
+    }
+  }
+
+  int rows_, cols_;
+  std::vector<Shown> cells_;
+  int row_ = 1, col_ = 1;
+  bool lost_ = false;
+  int fg_ = -1, bg_ = -1;
+  bool blink_ = false;
+  bool visible_ = true;
+  std::string shape_;
+};
+
+constexpr std::array<int, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+
+// The terminal shows the grid's cells within its size: glyphs, and colours as the ANSI numbers;
+// a blank (or a glyph in its own background) needs only the background.
+void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) {
+  int faults = 0;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols && faults < 5; ++c) {
+      const Cell want = g.at(r, c);
+      const Terminal::Shown& got = t.at(r, c);
+      const int fg = want.attr & 15;
+      const int bg = (want.attr >> 4) & 7;
+      const bool blink = (want.attr & 128) != 0;
+      const int ansifg = fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8];
+      const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
+      std::string glyph;
+      tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
+      const bool ok = blank ? got.glyph == " " && got.bg == kAnsi[bg] && got.blink == blink
+                            : got.glyph == glyph && got.fg == ansifg && got.bg == kAnsi[bg] &&
+                                  got.blink == blink;
+      if (!ok) {
+        ++faults;
+        ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg
+                      << "/" << got.bg << " for code " << int{want.ch} << " attr "
+                      << int{want.attr};
+      }
+    }
+  }
+}
+
+void write(Grid& g, int row, int col, std::string_view text, uint8_t attr) {
+  g.move(row, col);
+  for (const char c : text) g.put(static_cast<uint8_t>(c), attr);
+}
+
+TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
+  Renderer r;
+  Grid g;
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J");
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+  // A blank in other foreground colours, or a glyph in its own background, still looks blank.
+  g.clear(0x00);
+  write(g, 3, 3, "\xdc\xdb", 0x00);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+}
+
+TEST(Renderer, SmallDiffs) {
+  Renderer r;
+  Grid g;
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  write(g, 5, 10, "A", 0x07);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[5;10H\x1b[37mA");
+  // Only the foreground changed: one step back and only that SGR parameter.
+  write(g, 5, 10, "A", 0x0F);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D\x1b[97mA");
+  write(g, 5, 10, "A", 0x1F);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D\x1b[44mA");
+  write(g, 5, 10, "A", 0x9F);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D\x1b[5mA");
+  write(g, 5, 10, "A", 0x1F);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D\x1b[25mA");
+  // Two changes a cell apart: the cell between is printed again rather than jumped over.
+  write(g, 5, 20, "xyz", 0x1F);
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  write(g, 5, 20, "X", 0x1F);
+  write(g, 5, 22, "Z", 0x1F);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[3DXyZ");
+}
+
+TEST(Renderer, BlackIsExplicitAfterReset) {
+  Renderer r;
+  Grid g;
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  r.forgetmodes();  // someone else wrote: the attribute is unknown
+  write(g, 2, 1, "x", 0x70);
+  write(g, 2, 2, "y", 0x07);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[2H\x1b[0;30;47mx\x1b[37;40my\x1b[?25l");
+}
+
+TEST(Renderer, CursorShownOnlyWhenAsked) {
+  Renderer r;
+  Grid g;
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_FALSE(r.shapechanged());
+  EXPECT_EQ(r.frame(g, {19, 20}, CursorShape::Underline), "\x1b[19;20H\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(r.frame(g, {19, 21}, CursorShape::HalfBlock), " \x1b[2 q");  // over a blank
+  EXPECT_EQ(r.frame(g, {19, 21}, CursorShape::Hidden), "\x1b[?25l");
+  EXPECT_TRUE(r.shapechanged());
+  // The pending wrap shows past column 80 only where the display has that column.
+  EXPECT_EQ(r.frame(g, {19, 81}, CursorShape::HalfBlock), "\x1b[59C\x1b[?25h");
+  r.resize(60, 100);
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_EQ(r.frame(g, {19, 81}, CursorShape::HalfBlock), "\x1b[19;81H\x1b[2 q\x1b[?25h");
+
+  Renderer linux(tui::RenderOptions{.utf8 = true, .acsc = "", .linuxconsole = true});
+  linux.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::Underline), "\x1b[?2c\x1b[?25h");
+  EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::HalfBlock), "\x1b[?4c");
+}
+
+// Every code in every colour pair, blinking or not: the output holds no raw C0 or C1 code, only
+// ESC starting a sequence, and the terminal shows the cells.
+TEST(Renderer, NoRawControlCodes) {
+  for (const bool utf8 : {true, false}) {
+    Renderer r(tui::RenderOptions{.utf8 = utf8,
+                                  .acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"});
+    Grid g;
+    for (int i = 0; i < tui::SCREENCOLS * tui::SCREENROWS; ++i) {
+      g.move(1 + i / tui::SCREENCOLS, 1 + i % tui::SCREENCOLS);
+      g.put(static_cast<uint8_t>(i % 256), static_cast<uint8_t>((i / 256) * 17 + i % 7));
+    }
+    const std::string out = r.frame(g, {1, 1}, CursorShape::Hidden);
+    for (std::size_t i = 0; i < out.size();) {
+      const auto b = static_cast<unsigned char>(out[i]);
+      if (b == 0x1b) {  // a sequence: skip to its final byte
+        ASSERT_TRUE(out.at(i + 1) == '[' || out.at(i + 1) == '(') << "at " << i;
+        i += 2;
+        if (out[i - 1] == '[') {
+          while (static_cast<unsigned char>(out.at(i)) < 0x40) ++i;
+        }
+        ++i;
+        continue;
+      }
+      ASSERT_TRUE(utf8 || b < 0x80) << "at " << i;
+      // One character, decoded from UTF-8: neither C0 nor DEL nor C1.
+      const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      char32_t cp = len == 1 ? b : b & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) {
+        const auto cont = static_cast<unsigned char>(out.at(i + k));
+        ASSERT_EQ(cont & 0xC0, 0x80) << "broken UTF-8 at " << i;
+        cp = (cp << 6) | (cont & 0x3F);
+      }
+      ASSERT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+          << "control code " << static_cast<uint32_t>(cp) << " at " << i;
+      i += len;
+    }
+    if (utf8) {
+      Terminal t(50, 80);
+      t.feed(out);
+      expectshows(t, g);
+    }
+  }
+}
+
+TEST(Renderer, AsciiLookAlikesAndLineDrawing) {
+  Grid g;
+  write(g, 1, 1, "\xda\xc4\xbf\xdc\x82\xdb", 0x07);  // ┌─┐▄é█
+  Renderer plain(tui::RenderOptions{.utf8 = false, .acsc = "", .linuxconsole = false});
+  std::string out = plain.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_TRUE(out.ends_with("\x1b[37m+-+_e#")) << out;
+  // With the terminal's line-drawing set: boxes from it, G0 back to ASCII at the end.
+  Renderer dec(tui::RenderOptions{.utf8 = false, .acsc = "``aaffggjjkkllmmnnooppqqrrss"});
+  out = dec.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_TRUE(out.ends_with("\x1b[37m\x1b(0lqkq\x1b(Be#")) << out;
+  // A terminal that draws the DEC corner with another byte gets that byte.
+  Renderer mapped(tui::RenderOptions{.utf8 = false, .acsc = "lLqQkK"});
+  out = mapped.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_TRUE(out.ends_with("\x1b(0LQKQ\x1b(Be#")) << out;
+}
+
+// Random edits, frame after frame, on a display that changes size: the terminal always shows
+// what fits of the grid.
+TEST(Renderer, ModelTerminalFollowsRandomEdits) {
+  std::mt19937 rng(12345);
+  Renderer r;
+  Grid g;
+  Terminal t(50, 80);
+  struct Size {
+    int rows, cols;
+  };
+  const Size sizes[] = {{50, 80}, {60, 100}, {30, 60}, {50, 80}};
+  for (const Size s : sizes) {
+    r.resize(s.rows, s.cols);
+    t = Terminal(s.rows, s.cols);
+    for (int step = 0; step < 60; ++step) {
+      const int edits = static_cast<int>(rng() % 40);
+      for (int e = 0; e < edits; ++e) {
+        const int row = 1 + static_cast<int>(rng() % 50);
+        const int col = 1 + static_cast<int>(rng() % 80);
+        const int len = 1 + static_cast<int>(rng() % 8);
+        const auto attr =
+            static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x04 + (rng() % 2) * 11);
+        g.move(row, col);
+        for (int i = 0; i < len && col + i <= 80; ++i)
+          g.put(static_cast<uint8_t>(rng() % 256), attr);
+      }
+      const bool show = rng() % 4 == 0;
+      t.feed(r.frame(g, {1 + static_cast<int>(rng() % 50), 1 + static_cast<int>(rng() % 80)},
+                     show ? CursorShape::Underline : CursorShape::Hidden));
+      expectshows(t, g, std::min(s.rows, 50), std::min(s.cols, 80));
+      EXPECT_EQ(t.visible(), show);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The program's first screen and a move of the menu highlight, as a user first meets them.
+class RenderBudgetTest : public testing_support::ConsoleTest {};
+
+TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
+  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  backend.extended(80);  // Down
+  startscreen();
+  tui::SHOWSTATUS();
+  EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  ASSERT_EQ(backend.frames.size(), 2U);
+
+  Renderer r;
+  Terminal t(50, 80);
+  const std::string first = r.frame(backend.frames[0], {1, 1}, CursorShape::Hidden);
+  t.feed(first);
+  expectshows(t, backend.frames[0]);
+  EXPECT_LE(first.size(), 2500U);
+  const std::string move = r.frame(backend.frames[1], {1, 1}, CursorShape::Hidden);
+  t.feed(move);
+  expectshows(t, backend.frames[1]);
+  EXPECT_LE(move.size(), 62U) << move.size();
+  RecordProperty("firstframebytes", static_cast<int>(first.size()));
+  RecordProperty("menumovebytes", static_cast<int>(move.size()));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The diff renderer: grid in, terminal bytes out. It remembers what the display shows, the
+// attribute and the cursor last sent, and sends only what changed. No I/O of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tui/backend.h"
+#include "tui/grid.h"
+
+namespace tui {
+
+struct RenderOptions {
+  bool utf8 = true;           // glyphs as UTF-8; otherwise ASCII look-alikes
+  std::string acsc;           // the terminal's line-drawing pairs (terminfo acsc), without UTF-8
+  bool linuxconsole = false;  // cursor shapes as the Linux console sets them
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderOptions options = {});
+
+  // The display's size; the grid shows in its top-left corner, clipped when it is smaller. A
+  // change forgets what the display shows: the next frame repaints everything that fits.
+  void resize(int rows, int cols);
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  // The display shows something unknown: the next frame clears it and repaints.
+  void invalidate();
+  // Something else wrote to the display: the attribute, the cursor's place, visibility and shape
+  // are unknown, while the cells keep what they show.
+  void forgetmodes();
+  // Bytes that blank the display in black with the cursor hidden at the top left; afterwards
+  // the display is known blank.
+  std::string clear();
+  // Bytes that make the display show the grid, and the cursor when shape isn't Hidden.
+  std::string frame(const Grid& grid, Position cursor, CursorShape shape);
+  // A cursor shape has been set since the start (the end must put the default back).
+  bool shapechanged() const { return shapechanged_; }
+
+ private:
+  struct Pen {
+    bool known = false;  // false: anything may be set, the next SGR starts from 0
+    int fg = -1;         // 0..15, -1 for the terminal's default
+    int bg = -1;         // 0..7, -1 for the terminal's default
+    bool blink = false;  // SGR 5
+  };
+  struct Glyph {
+    std::string bytes;  // what the terminal is sent for the code
+    bool dec = false;   // in the DEC line-drawing set
+  };
+
+  void moveto(std::string& out, int row, int col);
+  bool reprintgap(std::string& out, int row, int col, std::size_t movecost);
+  void setpen(std::string& out, int fg, int bg, bool blink);
+  void put(std::string& out, Cell cell, int col);
+  void setcharset(std::string& out, bool dec);
+  bool printable(Cell shown) const;
+
+  std::array<Glyph, 256> glyphs_;  // per code page 437 code
+  bool linuxconsole_;              // Linux console cursor shapes
+  bool needcharset_;               // the DEC set is in use for some code
+  int rows_ = SCREENROWS;          // the display's size
+  int cols_ = SCREENCOLS;          //
+  bool known_ = false;             // front_ is what the display shows
+  std::array<Cell, static_cast<std::size_t>(SCREENCOLS) * SCREENROWS>
+      front_{};                       // the cells the display shows
+  Pen pen_;                           // the attribute last sent
+  std::optional<Position> at_;        // the terminal's cursor, when known
+  std::optional<bool> visible_;       // the cursor is shown, when known
+  std::optional<CursorShape> shape_;  // the shape last set, when known
+  bool dec_ = false;                  // G0 is the DEC line-drawing set
+  bool shapechanged_ = false;         // a shape was ever set
+};
+
+}  // namespace tui
