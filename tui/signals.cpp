@@ -1,0 +1,127 @@
+#include "tui/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace tui {
+
+namespace {
+
+// Noted through the self-pipe and handled where the program waits for a key.
+constexpr std::array<int, 7> kNoted{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// Crashes, and a write to a closed pipe: the terminal is put back before the signal kills.
+constexpr std::array<int, 6> kFatal{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+
+std::array<int, 2> selfpipe{-1, -1};          // read end, write end
+std::array<struct sigaction, 32> previous{};  // handlers before ours, by signal number
+bool installed = false;                       // our handlers are in place
+
+// The emergency restore, read by the crash handler: its length is 0 while it is rewritten.
+std::array<char, 512> emergency{};
+volatile sig_atomic_t emergencylength = 0;
+volatile sig_atomic_t emergencyfd = -1;
+termios emergencymodes{};
+volatile sig_atomic_t emergencymodesfd = -1;
+volatile sig_atomic_t haveemergencymodes = 0;
+
+void noted(int signo) {
+  const int saved = errno;
+  const auto b = static_cast<unsigned char>(signo);
+  [[maybe_unused]] const ssize_t n = ::write(selfpipe[1], &b, 1);
+  errno = saved;
+}
+
+void fatal(int signo) {
+  const int fd = emergencyfd;
+  const auto length = static_cast<std::size_t>(emergencylength);
+  if (fd >= 0 && length > 0) {
+    [[maybe_unused]] const ssize_t n = ::write(fd, emergency.data(), length);
+  }
+  if (haveemergencymodes != 0) ::tcsetattr(emergencymodesfd, TCSANOW, &emergencymodes);
+  // Die of the signal itself: default action, delivered as soon as this handler returns.
+  ::signal(signo, SIG_DFL);
+  ::raise(signo);
+}
+
+void sethandler(int signo, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  ::sigaction(signo, &sa, &previous[static_cast<std::size_t>(signo)]);
+}
+
+}  // namespace
+
+void INSTALLSIGNALS() {
+  if (installed) return;
+  if (::pipe2(selfpipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) selfpipe = {-1, -1};
+  for (const int s : kNoted) sethandler(s, noted, SA_RESTART);
+  for (const int s : kFatal) sethandler(s, fatal, 0);
+  installed = true;
+}
+
+void REMOVESIGNALS() {
+  if (!installed) return;
+  for (const int s : kNoted) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
+  for (const int s : kFatal) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
+  SETEMERGENCY(-1, {}, -1, nullptr);
+  for (int& fd : selfpipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  installed = false;
+}
+
+int SIGNALFD() {
+  return selfpipe[0];
+}
+
+int TAKESIGNAL() {
+  if (selfpipe[0] < 0) return 0;
+  unsigned char b = 0;
+  for (;;) {
+    const ssize_t n = ::read(selfpipe[0], &b, 1);
+    if (n == 1) return b;
+    if (n < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
+void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes) {
+  emergencylength = 0;
+  haveemergencymodes = 0;
+  const std::size_t length = std::min(restore.size(), emergency.size());
+  std::memcpy(emergency.data(), restore.data(), length);
+  if (modes != nullptr && modesfd >= 0) {
+    emergencymodes = *modes;
+    emergencymodesfd = modesfd;
+    haveemergencymodes = 1;
+  }
+  emergencyfd = displayfd;
+  emergencylength = static_cast<sig_atomic_t>(length);
+}
+
+void STOPPROCESS() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t old;
+  ::sigprocmask(SIG_UNBLOCK, &only, &old);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace tui

@@ -1,0 +1,26 @@
+// The program's signal handling. A handler does one of two things only: it writes the signal's
+// number to a self-pipe, which the waits for a key read, or (for a crash) it writes a prepared
+// restore string to the display, puts the terminal modes back and dies of the signal.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace tui {
+
+// Installs the handlers and makes the self-pipe; the previous handlers are kept.
+void INSTALLSIGNALS();
+// Puts the previous handlers back and closes the self-pipe.
+void REMOVESIGNALS();
+// The read end of the self-pipe, to poll on; -1 when not installed.
+int SIGNALFD();
+// The next signal noted by a handler, or 0 when none is waiting. Never blocks.
+int TAKESIGNAL();
+// What a crash does to the terminal before dying: restore written to displayfd (-1: nothing),
+// and modes set on modesfd (when modes isn't null).
+void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes);
+// Stops the process as SIGTSTP's default action would; returns once it is continued.
+void STOPPROCESS();
+
+}  // namespace tui

@@ -1,0 +1,28 @@
+// The few terminfo facts the terminal backend needs, read through libtinfo without letting it
+// write anything or end the program. <term.h> and its lower-case macros stay in terminfo.cpp.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tui {
+
+struct TermCaps {
+  bool usable = false;        // a terminal that can address the cursor
+  bool linuxconsole = false;  // the Linux console (its own cursor shapes, no alternate screen)
+  std::string smcup;          // enter the alternate screen
+  std::string rmcup;          // leave it
+  std::string resetcursor;    // Se: the terminal's default cursor shape, or empty
+  std::string acsc;           // line-drawing pairs: DEC character, character to send
+  int entryrows = 0;          // the entry's rows, for a display that reports no size
+  int entrycols = 0;          // the entry's columns, likewise
+  std::vector<std::pair<std::string, std::string>> keys;  // key strings and their READKEY codes
+};
+
+// The capabilities of terminal type term (TERM, possibly null) for the display fd. Unset, empty
+// or "dumb", no cup, hardcopy or generic: not usable. A type the database doesn't know gets
+// xterm's entry, or xterm's usual strings when even that is missing.
+TermCaps LOADTERMINFO(const char* term, int fd);
+
+}  // namespace tui
