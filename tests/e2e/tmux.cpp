@@ -1,0 +1,440 @@
+#include "e2e/tmux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+constexpr auto kPoll = 20ms;
+constexpr std::string_view kEndTitle = "ammotune-e2e-end:";
+
+// The text quoted for sh.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// The environment for tmux and so for the pane: ours, outside any tmux we may run in, UTF-8.
+std::vector<std::string> environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("TMUX=") || entry.starts_with("TMUX_PANE=") ||
+        entry.starts_with("LC_ALL=") || entry.starts_with("LANG=")) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  env.emplace_back("LANG=C.UTF-8");
+  env.emplace_back("LC_ALL=C.UTF-8");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (auto& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Runs argv, collecting its standard output and error; its exit status (-1 if it didn't run).
+int spawn(std::vector<std::string> argv, std::string* out, std::string* err) {
+  int outpipe[2];
+  int errpipe[2];
+  if (::pipe2(outpipe, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(errpipe, O_CLOEXEC) != 0) {
+    ::close(outpipe[0]);
+    ::close(outpipe[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outpipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errpipe[1], 2);
+  auto env = environment();
+  auto envp = pointers(env);
+  auto args = pointers(argv);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outpipe[1]);
+  ::close(errpipe[1]);
+  pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {errpipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {out, err};
+  int open = rc == 0 ? 2 : 0;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  ::close(outpipe[0]);
+  ::close(errpipe[0]);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Applies one SGR sequence's parameters to the cell's attributes.
+void applysgr(const std::string& params, Cell& pen) {
+  std::vector<int> p;
+  std::stringstream in(params);
+  std::string part;
+  while (std::getline(in, part, ';')) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
+  if (p.empty()) p.push_back(0);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const int v = p[i];
+    if (v == 0) {
+      pen = Cell{};
+    } else if (v == 1) {
+      pen.bold = true;
+    } else if (v == 5) {
+      pen.blink = true;
+    } else if (v == 22) {
+      pen.bold = false;
+    } else if (v == 25) {
+      pen.blink = false;
+    } else if (v >= 30 && v <= 37) {
+      pen.fg = v - 30;
+    } else if (v == 39) {
+      pen.fg = -1;
+    } else if (v >= 40 && v <= 47) {
+      pen.bg = v - 40;
+    } else if (v == 49) {
+      pen.bg = -1;
+    } else if (v >= 90 && v <= 97) {
+      pen.fg = v - 90 + 8;
+    } else if (v >= 100 && v <= 107) {
+      pen.bg = v - 100 + 8;
+    } else if (v == 38 || v == 48) {
+      int colour = 1000;  // a direct colour: none of ours
+      if (i + 2 < p.size() && p[i + 1] == 5) {
+        colour = p[i + 2];
+        i += 2;
+      } else if (i + 4 < p.size() && p[i + 1] == 2) {
+        i += 4;
+      }
+      (v == 38 ? pen.fg : pen.bg) = colour;
+    }
+  }
+}
+
+// Splits a UTF-8 text into its characters.
+std::vector<std::string> glyphs(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t len = 1;
+    if (lead >= 0xF0) {
+      len = 4;
+    } else if (lead >= 0xE0) {
+      len = 3;
+    } else if (lead >= 0xC0) {
+      len = 2;
+    }
+    out.push_back(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::atomic<int> servers{0};
+
+}  // namespace
+
+Tmux::Tmux() {
+  socket_ = "ammotune-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(servers++);
+  std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+Tmux::~Tmux() {
+  if (started_) tmux({"kill-server"});
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+Tmux::Result Tmux::tmux(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Result r{};
+  r.status = spawn(argv, &r.out, &r.err);
+  return r;
+}
+
+void Tmux::makedemo() {
+  std::string out;
+  std::string err;
+  if (spawn({MKDEMO_BIN, file("DOOM.EXE").string()}, &out, &err) != 0) {
+    throw std::runtime_error("mkdemo failed: " + err);
+  }
+}
+
+void Tmux::maketarget(const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file("DOOM.EXE"), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Tmux::bytes(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Tmux::text(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Tmux::start(const Launch& launch) {
+  // The pane runs sh, which runs the program and then tells its status through the pane's
+  // title: the title arrives after everything the program wrote, so once tmux shows it, the
+  // screen is final. remain-on-exit is set before the pane exists, so it can't miss the end.
+  std::string script = "export LC_ALL=C.UTF-8\nAMMOTUNE=" + quoted(AMMOTUNE_BIN) + "\n";
+  if (!launch.before.empty()) script += "printf '%s' " + quoted(launch.before) + "\n";
+  if (launch.stty) script += "stty -g >stty.before\n";
+  script += launch.line + "\ns=$?\n";
+  if (launch.stty) script += "stty -g >stty.after\n";
+  script += "printf '\\033]2;" + std::string(kEndTitle) + "%d\\033\\\\' \"$s\"\n";
+  if (launch.hold) script += "exec sleep 86400\n";
+  script += "exit $s\n";
+  hold_ = launch.hold;
+  started_ = true;
+  const Result r = tmux({"set-option",
+                         "-g",
+                         "remain-on-exit",
+                         "on",
+                         ";",
+                         "set-option",
+                         "-g",
+                         "status",
+                         "off",
+                         ";",
+                         "set-option",
+                         "-g",
+                         "default-terminal",
+                         launch.term,
+                         ";",
+                         "new-session",
+                         "-d",
+                         "-s",
+                         "e2e",
+                         "-x",
+                         std::to_string(launch.cols),
+                         "-y",
+                         std::to_string(launch.rows),
+                         "-c",
+                         dir_.string(),
+                         "/bin/sh",
+                         "-c",
+                         script});
+  if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
+}
+
+void Tmux::keys(std::initializer_list<std::string> names) {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+  args.insert(args.end(), names.begin(), names.end());
+  tmux(args);
+}
+
+void Tmux::type(const std::string& literal) {
+  tmux({"send-keys", "-t", "e2e", "-l", literal});
+}
+
+std::vector<std::string> Tmux::lines() {
+  const Result r = tmux({"capture-pane", "-p", "-N", "-t", "e2e"});
+  std::vector<std::string> out;
+  std::stringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+std::string Tmux::screen() {
+  std::string s;
+  for (const auto& line : lines()) s += line + "\n";
+  return s;
+}
+
+std::vector<std::vector<Cell>> Tmux::cells() {
+  const Result r = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
+  std::vector<std::vector<Cell>> out;
+  std::stringstream in(r.out);
+  std::string line;
+  Cell pen;
+  while (std::getline(in, line)) {
+    std::vector<Cell> row;
+    std::string plain;
+    auto flush = [&] {
+      for (auto& g : glyphs(plain)) {
+        Cell c = pen;
+        c.glyph = std::move(g);
+        row.push_back(std::move(c));
+      }
+      plain.clear();
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t end = line.find_first_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+            "abcdefghijklmnopqrstuvwxyz@`",
+            i + 2);
+        if (end == std::string::npos) break;
+        flush();
+        if (line[end] == 'm') applysgr(line.substr(i + 2, end - i - 2), pen);
+        i = end;
+      } else {
+        plain += line[i];
+      }
+    }
+    flush();
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string Tmux::at(const std::vector<std::string>& lines, int x, int y, int count) {
+  if (y < 1 || static_cast<std::size_t>(y) > lines.size()) return {};
+  const auto g = glyphs(lines[static_cast<std::size_t>(y - 1)]);
+  std::string out;
+  for (int i = x - 1; i < x - 1 + count && i < static_cast<int>(g.size()); ++i) {
+    out += g[static_cast<std::size_t>(i)];
+  }
+  return out;
+}
+
+bool Tmux::waitfor(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  do {
+    if (screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(kPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool Tmux::waitgone(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  do {
+    if (screen().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(kPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void Tmux::settle() {
+  // Unchanged over eight polls in a row counts as settled.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::string last = screen();
+  int same = 0;
+  while (same < 8 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+    std::string now = screen();
+    same = now == last ? same + 1 : 0;
+    last = std::move(now);
+  }
+}
+
+bool Tmux::ended() {
+  if (hold_) return format("#{pane_title}").starts_with(kEndTitle);
+  return format("#{pane_dead}") == "1";
+}
+
+// The prompt discards the keys typed during its short pause, so a key that does not end the
+// program is pressed again a while later; a key is only repeated once the last one was surely
+// ignored, so none is left over to be echoed after the end.
+bool Tmux::answerprompt() {
+  std::this_thread::sleep_for(400ms);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    type("x");
+    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    do {
+      if (ended()) return true;
+      std::this_thread::sleep_for(kPoll);
+    } while (std::chrono::steady_clock::now() < deadline);
+  }
+  return false;
+}
+
+bool Tmux::waitend() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  do {
+    if (ended()) return true;
+    std::this_thread::sleep_for(kPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+int Tmux::status() {
+  if (!hold_) return format("#{pane_dead}") == "1" ? number("#{pane_dead_status}") : -1;
+  const std::string title = format("#{pane_title}");
+  if (!title.starts_with(kEndTitle)) return -1;
+  return std::atoi(title.c_str() + kEndTitle.size());
+}
+
+std::string Tmux::format(const std::string& fmt) {
+  std::string out = tmux({"display-message", "-p", "-t", "e2e", fmt}).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+int Tmux::number(const std::string& fmt) {
+  const std::string s = format(fmt);
+  return s.empty() ? -1 : std::atoi(s.c_str());
+}
+
+std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t count) {
+  std::string out;
+  for (std::size_t i = offset; i < offset + count; ++i) {
+    char buffer[4];
+    if (i < bytes.size()) {
+      std::snprintf(buffer, sizeof buffer, "%02X", bytes[i]);
+    } else {
+      std::snprintf(buffer, sizeof buffer, "--");
+    }
+    if (!out.empty()) out += ' ';
+    out += buffer;
+  }
+  return out;
+}
+
+}  // namespace e2e

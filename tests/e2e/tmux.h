@@ -1,0 +1,106 @@
+// Runs the real program in a tmux pane on a private server, types keys and reads the screen back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// How long any wait lasts before it gives up; generous, since a passing test never waits it out.
+inline constexpr std::chrono::milliseconds kPatience = 10s;
+
+// One cell of a captured screen. Colours are terminal colour numbers: -1 the terminal's default,
+// 0..7 the ANSI colours (SGR 30-37 / 40-47), 8..15 the bright ones (SGR 90-97 / 100-107).
+struct Cell {
+  std::string glyph;   // the character, UTF-8
+  int fg = -1;         // foreground colour
+  int bg = -1;         // background colour
+  bool bold = false;   // SGR 1
+  bool blink = false;  // SGR 5
+};
+
+// How to start the pane.
+struct Launch {
+  int cols = 80;                       // pane width
+  int rows = 25;                       // pane height
+  std::string term = "tmux-256color";  // the pane's TERM
+  std::string line = "\"$AMMOTUNE\"";  // shell text that runs the program; $AMMOTUNE is its path
+  std::string before;                  // text printed on the screen before the program starts
+  bool stty = false;                   // record `stty -g` in stty.before and stty.after
+  bool hold = false;                   // keep the pane alive after the end, screen as left
+};
+
+// One private tmux server with one pane, and the pane's own fresh working directory. The
+// destructor kills that server (and only that one) and removes the directory.
+class Tmux {
+ public:
+  Tmux();
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // The working directory and a file in it.
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+
+  // DOOM.EXE as written by mkdemo; DOOM.EXE with these bytes.
+  void makedemo();
+  void maketarget(const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> bytes(const std::string& name = "DOOM.EXE") const;
+  std::string text(const std::string& name) const;
+
+  // Starts the session with the program running in its only pane.
+  void start(const Launch& launch);
+
+  // Keys by tmux name ("Down", "Enter", "Escape", "C-c"), and literal text.
+  void keys(std::initializer_list<std::string> names);
+  void type(const std::string& literal);
+
+  // The screen as text (one string a row, every cell, trailing blanks kept) and as cells.
+  std::vector<std::string> lines();
+  std::string screen();  // lines() joined with '\n', for failure messages
+  std::vector<std::vector<Cell>> cells();
+  // count glyphs from column x of row y, both counted from 1 as the program does.
+  static std::string at(const std::vector<std::string>& lines, int x, int y, int count);
+
+  // Waits until the screen contains text / no longer contains it / stops changing.
+  bool waitfor(const std::string& text);
+  bool waitgone(const std::string& text);
+  void settle();
+
+  // Answers the key prompt "Hit any key to return to system" with one key.
+  bool answerprompt();
+
+  // Waits until the program has ended and all it wrote is on the screen; its exit status.
+  bool waitend();
+  int status();
+
+  // A tmux format of the pane, e.g. "#{cursor_x}"; as a number.
+  std::string format(const std::string& fmt);
+  int number(const std::string& fmt);
+
+ private:
+  struct Result {
+    int status;       // tmux's exit status
+    std::string out;  // its standard output
+    std::string err;  // its standard error
+  };
+  Result tmux(const std::vector<std::string>& args) const;
+  bool ended();
+
+  std::string socket_;         // the private server's socket name
+  std::filesystem::path dir_;  // the pane's working directory
+  bool started_ = false;       // the server runs
+  bool hold_ = false;          // the pane outlives the program
+};
+
+// Bytes as "64 00 00 00", for messages.
+std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t count);
+
+}  // namespace e2e
