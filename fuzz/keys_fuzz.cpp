@@ -1,0 +1,315 @@
+// Fuzzes the key decoder with any bytes, split into any feeds with any silences between them.
+//
+// Input: byte 0 flags (1 Latin-1 instead of UTF-8, 2 PARMRK, 4 add a key sequence taken from
+// the noise), bytes 1..4 the seed of the split and the silences, bytes 5..6 the length of the
+// noise (little-endian), then the noise, then one byte per key of the tail (an index into a
+// table of keys whose bytes and codes are known).
+//
+// What must hold:
+// - split: the keys of a stream don't depend on how it is split into feeds, nor on whether the
+//   keys are taken between the feeds, as long as no silence reaches the Esc wait;
+// - time: with bytes waiting on time, a shorter silence decides nothing and shortens the wait
+//   by exactly its length, and a silence of the whole wait decides everything pending;
+// - settle: once the decoder has had its silence, a tail of known keys comes out exactly;
+// - no loss: a byte that can't continue an escape sequence (ESC, another control code, a byte
+//   of 0x80 and up) starts a new key, so a tail that begins with one comes out whole right
+//   after the noise, without any silence in between.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/keys.h"
+
+namespace {
+
+using tui::KeyDecoder;
+using Keys = std::vector<std::string>;
+
+constexpr int kWait = KeyDecoder::ESCWAITMS;
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+// The split of a stream into feeds and the silences after them, drawn from a seed.
+class Schedule {
+ public:
+  explicit Schedule(uint64_t seed) : state_(seed) {}
+
+  uint64_t draw() {
+    state_ += 0x9E3779B97F4A7C15ULL;  // splitmix64
+    uint64_t z = state_;
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+  }
+  bool oneIn(uint64_t n) { return draw() % n == 0; }
+  // Bytes of the next feed: mostly a few, sometimes many.
+  std::size_t chunk(std::size_t left) {
+    const std::size_t most = oneIn(8) ? left : 8;
+    return 1 + draw() % std::min(left, most);
+  }
+  // A silence shorter than the Esc wait, or (free) any silence up to three waits.
+  int silence(bool free) {
+    if (free && oneIn(4)) return static_cast<int>(draw() % (3 * kWait + 1));
+    return static_cast<int>(draw() % kWait);
+  }
+
+ private:
+  uint64_t state_;  // splitmix64 state
+};
+
+// Takes every key the decoder has decided.
+void drain(KeyDecoder& d, Keys& out) {
+  while (std::optional<std::string> k = d.next()) out.push_back(*k);
+}
+
+// Gives the decoder its silence and takes everything; nothing may be left pending.
+void settle(KeyDecoder& d, Keys& out) {
+  drain(d, out);
+  d.elapse(kWait);
+  drain(d, out);
+  check(d.waitms() == -1, "nothing pending after the silence");
+  check(!d.next(), "no key after the silence has decided everything");
+}
+
+// Feeds bytes in pieces with silences shorter than the Esc wait; the keys are taken between
+// the pieces only when asked.
+void feedquick(KeyDecoder& d, std::string_view bytes, Schedule& s, bool take, Keys& out) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = s.chunk(bytes.size() - i);
+    d.feed(bytes.substr(i, n));
+    i += n;
+    if (take) drain(d, out);
+    d.elapse(s.silence(false));
+    if (take) drain(d, out);
+  }
+}
+
+// Feeds bytes in pieces with any silences and Ctrl+Breaks between them, checking the time rules.
+void feedfree(KeyDecoder& d, std::string_view bytes, Schedule& s, Keys& out) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = s.chunk(bytes.size() - i);
+    d.feed(bytes.substr(i, n));
+    i += n;
+    drain(d, out);
+    const int wait = d.waitms();
+    check(wait == -1 || (wait > 0 && wait <= kWait), "a dry decoder waits on time or on nothing");
+    if (s.oneIn(16)) {
+      d.interrupt();
+      const std::optional<std::string> k = d.next();
+      check(k && *k == tui::BREAKKEY, "a Ctrl+Break comes before the bytes pending");
+      check(d.waitms() == wait, "a Ctrl+Break leaves the bytes pending alone");
+    }
+    const int t = s.silence(true);
+    d.elapse(t);
+    if (wait <= 0) continue;
+    if (t < wait) {
+      check(!d.next(), "a silence shorter than the wait decides nothing");
+      check(d.waitms() == wait - t, "a silence shortens the wait by its length");
+    } else {
+      drain(d, out);
+      check(d.waitms() == -1, "the whole wait decides everything pending");
+    }
+  }
+}
+
+std::string ext(int scancode) {
+  return std::string{'\0', static_cast<char>(scancode)};
+}
+
+// A key whose bytes and READKEY code are known.
+struct Token {
+  std::string bytes;  // what the terminal sends
+  std::string key;    // what READKEY gives
+  bool lone = false;  // a lone ESC: the Esc wait must pass before the next key
+};
+
+std::vector<Token> tokens(bool utf8) {
+  std::vector<Token> t;
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    t.push_back({std::string(1, static_cast<char>(c)), std::string(1, static_cast<char>(c))});
+  }
+  const std::vector<Token> fixed{
+      {"\r", "\r"},
+      {"\n", "\n"},
+      {"\t", "\t"},
+      {"\x7f", "\b"},
+      {"\b", "\b"},
+      {"\x01", "\x01"},
+      {"\x03", "\x03"},
+      {"\x15", "\x15"},
+      {"\x1b", "\x1b", true},
+      {"\x1b[A", ext(72)},
+      {"\x1bOA", ext(72)},
+      {"\x1b[B", ext(80)},
+      {"\x1bOB", ext(80)},
+      {"\x1b[C", ext(77)},
+      {"\x1b[D", ext(75)},
+      {"\x1b[H", ext(71)},
+      {"\x1bOH", ext(71)},
+      {"\x1b[1~", ext(71)},
+      {"\x1b[7~", ext(71)},
+      {"\x1b[F", ext(79)},
+      {"\x1b[4~", ext(79)},
+      {"\x1b[8~", ext(79)},
+      {"\x1b[2~", ext(82)},
+      {"\x1b[3~", ext(83)},
+      {"\x1b[5~", ext(73)},
+      {"\x1b[6~", ext(81)},
+      {"\x1bOP", ext(59)},
+      {"\x1b[11~", ext(59)},
+      {"\x1b[[A", ext(59)},
+      {"\x1b[15~", ext(63)},
+      {"\x1b[21~", ext(68)},
+      {"\x1b[23~", ext(133)},
+      {"\x1b[24~", ext(134)},
+      {"\x1b[1;5D", ext(115)},
+      {"\x1bOd", ext(115)},
+      {"\x1b[1;5C", ext(116)},
+      {"\x1b[1;5F", ext(117)},
+      {"\x1b[6;5~", ext(118)},
+      {"\x1b[1;5H", ext(119)},
+      {"\x1b[Z", ext(15)},
+  };
+  t.insert(t.end(), fixed.begin(), fixed.end());
+  // Characters beyond ASCII that code page 437 has: e acute, u umlaut, pound, light shade, block.
+  if (utf8) {
+    t.push_back({"\xC3\xA9", "\x82"});
+    t.push_back({"\xC3\xBC", "\x81"});
+    t.push_back({"\xC2\xA3", "\x9C"});
+    t.push_back({"\xE2\x96\x91", "\xB0"});
+    t.push_back({"\xE2\x96\x88", "\xDB"});
+  } else {
+    t.push_back({"\xE9", "\x82"});
+    t.push_back({"\xFC", "\x81"});
+    t.push_back({"\xA3", "\x9C"});
+  }
+  return t;
+}
+
+// The tail's bytes, with the places where the Esc wait must pass, and its keys.
+struct Tail {
+  std::vector<std::string> pieces;  // bytes between the waits
+  Keys keys;                        // the keys they give
+};
+
+Tail maketail(const std::vector<Token>& table, const uint8_t* data, std::size_t size) {
+  Tail tail;
+  tail.pieces.emplace_back();
+  for (std::size_t i = 0; i < size; ++i) {
+    const Token& t = table[data[i] % table.size()];
+    tail.pieces.back() += t.bytes;
+    tail.keys.push_back(t.key);
+    if (t.lone) tail.pieces.emplace_back();
+  }
+  return tail;
+}
+
+void feedtail(KeyDecoder& d, const Tail& tail, Schedule& s, Keys& out) {
+  for (std::size_t p = 0; p < tail.pieces.size(); ++p) {
+    feedquick(d, tail.pieces[p], s, s.oneIn(2), out);
+    if (p + 1 < tail.pieces.size()) settle(d, out);
+  }
+  settle(d, out);
+}
+
+bool startsakey(unsigned char b) {
+  return b < 0x20 || b >= 0x80;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 7) return 0;
+  const uint8_t flags = data[0];
+  const KeyDecoder::Options options{(flags & 1U) == 0, (flags & 2U) != 0};
+  const uint64_t seed = data[1] | (data[2] << 8U) | (data[3] << 16U) | (uint64_t{data[4]} << 24U);
+  std::size_t noiselen = data[5] | (data[6] << 8U);
+  data += 7;
+  size -= 7;
+  noiselen = std::min(noiselen, size);
+  const std::string_view noise(reinterpret_cast<const char*>(data), noiselen);
+
+  // A sequence of the terminal's own, as terminfo may give: the noise's first ESC and what
+  // follows it, up to eight bytes.
+  std::string added;
+  const bool add = (flags & 4U) != 0;
+  if (add) {
+    const std::size_t esc = noise.find('\x1b');
+    if (esc != std::string_view::npos) added = noise.substr(esc, 8);
+  }
+  // Building the sequence table takes longer than a run, so one decoder serves every pass of
+  // an input, and one per kind of input serves all inputs without an added sequence. clear()
+  // forgets everything but the options and the sequences.
+  static std::array<KeyDecoder, 4> plain{KeyDecoder({true, false}), KeyDecoder({false, false}),
+                                         KeyDecoder({true, true}), KeyDecoder({false, true})};
+  std::optional<KeyDecoder> own;
+  if (add) {
+    own.emplace(options);
+    own->addsequence(added, "\x05");
+  }
+  KeyDecoder& shared = add ? *own : plain[flags & 3U];
+  const auto decoder = [&]() -> KeyDecoder& {
+    shared.clear();
+    return shared;
+  };
+
+  // Split: the whole stream at once against pieces, with and without taking keys between them.
+  Keys whole;
+  {
+    KeyDecoder& d = decoder();
+    d.feed(noise);
+    settle(d, whole);
+  }
+  for (const bool take : {true, false}) {
+    Schedule s(seed + (take ? 1 : 0));
+    Keys split;
+    KeyDecoder& d = decoder();
+    feedquick(d, noise, s, take, split);
+    settle(d, split);
+    check(split == whole, "the keys don't depend on how the bytes are split");
+  }
+
+  // The tail's keys are known only while no added sequence can take part of them.
+  if (add) return 0;
+  const std::vector<Token> table = tokens(options.utf8);
+  const Tail tail = maketail(table, data + noiselen, size - noiselen);
+
+  // Time and settle: the noise with any silences and breaks, then the tail.
+  {
+    Schedule s(seed);
+    KeyDecoder& d = decoder();
+    Keys keys;
+    feedfree(d, noise, s, keys);
+    settle(d, keys);
+    Keys after;
+    feedtail(d, tail, s, after);
+    check(after == tail.keys, "after the silence the tail's keys come out exactly");
+  }
+
+  // No loss: the tail right after the noise, when its first byte can't continue a sequence.
+  // PARMRK input marks bad characters as 255 0 c, which swallows c by design.
+  if (options.parmrk || tail.keys.empty() || !startsakey(tail.pieces[0][0])) return 0;
+  {
+    Schedule s(seed ^ 0x5A5AU);
+    KeyDecoder& d = decoder();
+    Keys keys;
+    feedquick(d, noise, s, s.oneIn(2), keys);
+    const std::size_t before = keys.size();
+    feedtail(d, tail, s, keys);
+    check(keys.size() >= before + tail.keys.size() &&
+              Keys(keys.end() - static_cast<std::ptrdiff_t>(tail.keys.size()), keys.end()) ==
+                  tail.keys,
+          "a byte that can't continue a sequence starts a key, and the tail comes out whole");
+  }
+  return 0;
+}
