@@ -20,7 +20,7 @@ constexpr std::array<int, 6> kFatal{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SI
 
 std::array<int, 2> selfpipe{-1, -1};          // read end, write end
 std::array<struct sigaction, 32> previous{};  // handlers before ours, by signal number
-bool installed = false;                       // our handlers are in place
+int installs = 0;                             // INSTALLSIGNALS calls not yet undone
 
 // The emergency restore, read by the crash handler: its length is 0 while it is rewritten.
 std::array<char, 512> emergency{};
@@ -60,15 +60,14 @@ void sethandler(int signo, void (*handler)(int), int flags) {
 }  // namespace
 
 void INSTALLSIGNALS() {
-  if (installed) return;
+  if (installs++ > 0) return;
   if (::pipe2(selfpipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) selfpipe = {-1, -1};
   for (const int s : kNoted) sethandler(s, noted, SA_RESTART);
   for (const int s : kFatal) sethandler(s, fatal, 0);
-  installed = true;
 }
 
 void REMOVESIGNALS() {
-  if (!installed) return;
+  if (installs == 0 || --installs > 0) return;
   for (const int s : kNoted) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
   for (const int s : kFatal) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
   SETEMERGENCY(-1, {}, -1, nullptr);
@@ -76,7 +75,6 @@ void REMOVESIGNALS() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  installed = false;
 }
 
 int SIGNALFD() {

@@ -9,9 +9,9 @@
 
 namespace tui {
 
-// Installs the handlers and makes the self-pipe; the previous handlers are kept.
+// Installs the handlers and makes the self-pipe; the previous handlers are kept. Calls nest.
 void INSTALLSIGNALS();
-// Puts the previous handlers back and closes the self-pipe.
+// Undoes one INSTALLSIGNALS; the last puts the previous handlers back and closes the self-pipe.
 void REMOVESIGNALS();
 // The read end of the self-pipe, to poll on; -1 when not installed.
 int SIGNALFD();

@@ -182,13 +182,14 @@ void TerminalBackend::readsize() {
   }
 }
 
-// No echo, no line editing, no signals or flow control from keys, no CR to NL, 8 bits, one byte
-// at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
+// No echo, no line editing, no signals or flow control from keys, no CR to NL, no output
+// processing, 8 bits, one byte at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
 void TerminalBackend::enterraw() {
   termios t = saved_;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
   t.c_iflag |= PARMRK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // line ends are sent as CR LF
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   t.c_cflag |= CS8;
@@ -426,8 +427,15 @@ std::string TerminalBackend::restorestring() const {
 void TerminalBackend::restore() {
   if (restored_) return;
   if (shown_ && !suspended_) {
-    std::string out = restorestring();
-    // On the normal screen the last frame stays; the cursor shows where the grid's was.
+    std::string out;
+    if (!switched_ && CONSOLE.backend == this) {
+      // On the normal screen the last screen stays: show what was drawn after the last wait.
+      lastcursor_ = Position{CONSOLE.grid.row(), CONSOLE.grid.col()};
+      out = renderer_.frame(CONSOLE.grid, lastcursor_, CursorShape::Hidden);
+      presented_ = true;
+    }
+    out += restorestring();
+    // The cursor shows where the grid's is, unless plain output has moved it on since.
     if (!switched_ && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
       out += cursorto(std::clamp(lastcursor_.row, 1, rows_), std::clamp(lastcursor_.col, 1, cols_));
     }

@@ -1,0 +1,309 @@
+#include "tui/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tui/console.h"
+#include "tui/errors.h"
+#include "tui/keys.h"
+
+namespace {
+
+using tui::KeyRead;
+using tui::SwitchResult;
+
+// The terminal backend on a pseudo-terminal: the slave is display, keyboard and plain output;
+// the test types into the master and reads what the backend sent.
+class PtyTest : public ::testing::Test {
+ protected:
+  void open(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, &ws), 0);
+    slavename = name;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    ASSERT_EQ(::tcgetattr(slave, &found), 0);
+  }
+
+  std::unique_ptr<tui::Backend> make(const char* term = "xterm", int input = -1, int output = -1) {
+    tui::TerminalSetup setup;
+    setup.input = input >= 0 ? input : slave;
+    setup.output = output >= 0 ? output : slave;
+    setup.display = slavename.c_str();
+    setup.term = term;
+    setup.utf8 = true;
+    return tui::MAKETERMINAL(setup);
+  }
+
+  // Everything the backend has sent so far.
+  std::string sent() {
+    std::string out;
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) return out;
+      char buf[4096];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void TearDown() override {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    master = slave = -1;
+  }
+
+  int master = -1;
+  int slave = -1;
+  std::string slavename;
+  termios found{};  // the slave's modes before the backend
+};
+
+bool samemodes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST_F(PtyTest, SizeRule) {
+  struct Case {
+    int rows, cols;       // the display at start
+    const char* term;     // TERM
+    SwitchResult result;  // what setscreen(80, 50) does
+  };
+  const Case cases[] = {
+      {50, 80, "xterm", SwitchResult::Unchanged},
+      {60, 100, "xterm", SwitchResult::Switched},
+      {50, 79, "xterm", SwitchResult::CannotShow},
+      {49, 80, "xterm", SwitchResult::CannotShow},
+      {60, 100, "dumb", SwitchResult::CannotShow},
+      {60, 100, "", SwitchResult::CannotShow},
+      {60, 100, "vt52", SwitchResult::Switched},
+      {60, 100, "h1-no-such-term", SwitchResult::Switched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " " + c.term);
+    open(c.rows, c.cols);
+    auto b = make(c.term);
+    EXPECT_EQ(sent(), "");  // nothing at start
+    EXPECT_EQ(b->setscreen(80, 50), c.result);
+    const std::string out = sent();
+    if (c.result == SwitchResult::Switched) {
+      // The alternate screen (the entry's, else xterm's), autowrap off, cursor hidden, clear.
+      EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
+      EXPECT_TRUE(out.ends_with("\x1b[?7l\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J")) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+    b->restore();
+    const std::string end = sent();
+    if (c.result == SwitchResult::Switched) {
+      EXPECT_TRUE(end.starts_with("\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l")) << end;
+      EXPECT_TRUE(end.ends_with("\x1b[H\x1b[2J")) << end;
+    } else if (c.result == SwitchResult::CannotShow) {
+      EXPECT_EQ(end, "");
+    }
+    termios now{};
+    ::tcgetattr(slave, &now);
+    EXPECT_TRUE(samemodes(now, found));
+    b.reset();
+    TearDown();
+  }
+}
+
+// A generic or hardcopy entry can't show the screen; it is told from an unknown type, which is
+// served as xterm.
+TEST_F(PtyTest, GenericAndHardcopyEntries) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("ammotune-terminfo-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream src(dir / "entries.src");
+    src << "h1gen|generic test,\n\tgn, cols#132, lines#60, cup=\\E[%i%p1%d;%p2%dH,\n"
+        << "h1hard|hardcopy test,\n\thc, cols#132, lines#60, cup=\\E[%i%p1%d;%p2%dH,\n";
+  }
+  const std::string tic = "tic -x -o " + dir.string() + " " + (dir / "entries.src").string();
+  ASSERT_EQ(std::system(tic.c_str()), 0);
+  const char* old = std::getenv("TERMINFO");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  for (const char* term : {"h1gen", "h1hard"}) {
+    open(60, 100);
+    auto b = make(term);
+    EXPECT_EQ(b->setscreen(80, 50), SwitchResult::CannotShow) << term;
+    b.reset();
+    TearDown();
+  }
+  if (old != nullptr) {
+    ::setenv("TERMINFO", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TERMINFO");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(PtyTest, RawModeWhileRunningModesAsFoundAfter) {
+  open(60, 100);
+  auto b = make();
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0U);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT | ISTRIP), 0U);
+  EXPECT_NE(raw.c_iflag & PARMRK, 0U);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  b->setscreen(80, 50);
+  b->restore();
+  b->restore();  // again: nothing more
+  termios now{};
+  ::tcgetattr(slave, &now);
+  EXPECT_TRUE(samemodes(now, found));
+  sent();
+  b.reset();
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(PtyTest, KeysFromTheKeyboard) {
+  open(60, 100);
+  auto b = make();
+  EXPECT_EQ(b->readkey(false).kind, KeyRead::Kind::None);
+  type("\x1b[A\xc3\xa9\x03\r");
+  EXPECT_EQ(b->readkey(true).key, tui::EXTENDEDKEY(tui::scan::UP));
+  EXPECT_EQ(b->readkey(true).key, "\x82");  // é
+  EXPECT_EQ(b->readkey(true).key, "\x03");  // Ctrl+C is a key here
+  EXPECT_EQ(b->readkey(false).key, "\r");
+  type("\x1b");  // a lone ESC: Esc once the silence tells
+  EXPECT_EQ(b->readkey(true).key, "\x1b");
+  type("xy");
+  EXPECT_EQ(b->readkey(true).key, "x");
+  b->discardkeys();  // y, typed ahead, goes
+  EXPECT_EQ(b->readkey(false).kind, KeyRead::Kind::None);
+  EXPECT_TRUE(b->stdioisconsole());
+}
+
+TEST_F(PtyTest, SignalsAtTheNextRead) {
+  open(60, 100);
+  auto b = make();
+  type("k");
+  std::raise(SIGINT);  // Ctrl+Break, before the key typed
+  EXPECT_EQ(b->readkey(false).key, std::string(tui::BREAKKEY));
+  EXPECT_EQ(b->readkey(false).key, "k");
+  std::raise(SIGTERM);
+  try {
+    b->readkey(true);
+    ADD_FAILURE() << "no SignalEnd";
+  } catch (const tui::SignalEnd& e) {
+    EXPECT_EQ(e.signo, SIGTERM);
+  }
+}
+
+TEST_F(PtyTest, ResizeRepaintsWhatFits) {
+  open(60, 100);
+  auto b = make();
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
+  tui::Grid g;
+  g.move(50, 80);
+  g.put('Z', 0x07);
+  g.move(1, 1);
+  g.put('A', 0x07);
+  b->present(g, {1, 1}, tui::CursorShape::Hidden);
+  sent();
+  winsize small{};
+  small.ws_row = 30;
+  small.ws_col = 70;
+  ::ioctl(master, TIOCSWINSZ, &small);
+  std::raise(SIGWINCH);
+  b->readkey(false);
+  std::string out = sent();
+  EXPECT_TRUE(out.find("\x1b[2J") != std::string::npos) << out;
+  EXPECT_TRUE(out.find('A') != std::string::npos);
+  EXPECT_EQ(out.find('Z'), std::string::npos);  // row 50 doesn't fit
+  winsize big{};
+  big.ws_row = 50;
+  big.ws_col = 80;
+  ::ioctl(master, TIOCSWINSZ, &big);
+  std::raise(SIGWINCH);
+  b->readkey(false);
+  out = sent();
+  EXPECT_TRUE(out.find('A') != std::string::npos && out.find('Z') != std::string::npos) << out;
+}
+
+TEST_F(PtyTest, PlainOutputAtTheReportPoint) {
+  open(60, 100);
+  auto b = make();
+  // Before the screen is used: at the terminal's cursor, default colours, CR LF.
+  b->plainoutput("\nFile not found", std::nullopt);
+  EXPECT_EQ(sent(), "\x1b[0m\r\nFile not found");
+  b->setscreen(80, 50);
+  sent();
+  b->plainoutput("Hi\nthere", tui::Position{3, 5});
+  EXPECT_EQ(sent(), "\x1b[?7h\x1b[3;5H\x1b[0mHi\r\nthere");
+  // Standard output elsewhere: the text alone.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto redirected = make("xterm", slave, fds[1]);
+  redirected->plainoutput("a\nb\x01", tui::Position{3, 5});
+  char buf[64] = {};
+  const ssize_t n = ::read(fds[0], buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "a\r\nb\u263a");
+  EXPECT_FALSE(redirected->stdioisconsole());
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
+  open(60, 100);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "a\x1b[A", 4), 4);
+  auto b = make("xterm", fds[0]);
+  EXPECT_EQ(b->readkey(false).key, "a");
+  b->discardkeys();  // nothing typed ahead to throw away: the bytes stay
+  EXPECT_EQ(b->readkey(false).key, "\x1b");
+  EXPECT_EQ(b->readkey(true).key, "[");
+  EXPECT_EQ(b->readkey(true).key, "A");
+  ::close(fds[1]);
+  EXPECT_EQ(b->readkey(true).kind, KeyRead::Kind::EndOfInput);
+  EXPECT_EQ(b->readkey(false).kind, KeyRead::Kind::EndOfInput);
+  ::close(fds[0]);
+}
+
+// On a display that already had the size, the end leaves the last screen, including what was
+// drawn after the last wait, with the cursor shown where the grid's is.
+TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
+  open(50, 80);
+  auto b = make();
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+  tui::CONSOLE = tui::Console{};
+  tui::CONSOLE.backend = b.get();
+  b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
+  sent();
+  tui::CONSOLE.grid.move(7, 9);
+  tui::CONSOLE.grid.put('Q', 0x07);
+  b->restore();
+  const std::string out = sent();
+  tui::CONSOLE.backend = nullptr;
+  EXPECT_TRUE(out.starts_with("\x1b[7;9H\x1b[37mQ")) << out;
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?7h\x1b[7;10H")) << out;
+}
+
+}  // namespace
