@@ -38,7 +38,7 @@ TEST_P(E2eStartupFault, ReportOnTheUnchangedScreenThenPromptThenStatus255) {
   Tmux t;
   if (f.doomdir) std::filesystem::create_directory(t.file("DOOM.EXE"));
   if (f.doomfile) t.makedemo();
-  t.start(Launch{.cols = f.cols, .rows = f.rows, .before = kMarker, .stty = true, .hold = true});
+  t.start(Launch().size(f.cols, f.rows).print(kMarker).modes().keep());
 
   ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 // With standard output redirected the report goes there, and there is no prompt to wait for.
 TEST(E2eStartup, RedirectedOutputGetsTheReportAndEndsAtOnce) {
   Tmux t;
-  t.start(Launch{.line = "\"$AMMOTUNE\" >out.txt", .before = kMarker, .hold = true});
+  t.start(Launch().run("\"$AMMOTUNE\" >out.txt").print(kMarker).keep());
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 255);
   const std::string out = t.text("out.txt");

@@ -271,7 +271,7 @@ void Tmux::start(const Launch& launch) {
   if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
 }
 
-void Tmux::keys(std::initializer_list<std::string> names) {
+void Tmux::keys(const std::vector<std::string>& names) {
   std::vector<std::string> args = {"send-keys", "-t", "e2e"};
   args.insert(args.end(), names.begin(), names.end());
   tmux(args);
@@ -329,6 +329,22 @@ std::vector<std::vector<Cell>> Tmux::cells() {
     }
     flush();
     out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::string> Tmux::visible() {
+  std::vector<std::string> out;
+  for (const auto& row : cells()) {
+    std::string line;
+    std::size_t used = 0;  // length of line up to its last glyph that shows
+    for (const Cell& c : row) {
+      const bool hidden = c.fg == c.bg && c.fg >= 0 && !c.blink;
+      line += hidden ? std::string(" ") : c.glyph;
+      if (!hidden && c.glyph != " ") used = line.size();
+    }
+    line.resize(used);
+    out.push_back(std::move(line));
   }
   return out;
 }

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -25,8 +25,34 @@ struct Cell {
   bool blink = false;  // SGR 5
 };
 
-// How to start the pane.
+// How to start the pane, e.g. Launch().size(100, 55).modes().keep().
 struct Launch {
+  Launch& size(int c, int r) {
+    cols = c;
+    rows = r;
+    return *this;
+  }
+  Launch& terminal(std::string name) {
+    term = std::move(name);
+    return *this;
+  }
+  Launch& run(std::string shell) {
+    line = std::move(shell);
+    return *this;
+  }
+  Launch& print(std::string text) {
+    before = std::move(text);
+    return *this;
+  }
+  Launch& modes() {
+    stty = true;
+    return *this;
+  }
+  Launch& keep() {
+    hold = true;
+    return *this;
+  }
+
   int cols = 80;                       // pane width
   int rows = 25;                       // pane height
   std::string term = "tmux-256color";  // the pane's TERM
@@ -59,13 +85,15 @@ class Tmux {
   void start(const Launch& launch);
 
   // Keys by tmux name ("Down", "Enter", "Escape", "C-c"), and literal text.
-  void keys(std::initializer_list<std::string> names);
+  void keys(const std::vector<std::string>& names);
   void type(const std::string& literal);
 
   // The screen as text (one string a row, every cell, trailing blanks kept) and as cells.
   std::vector<std::string> lines();
   std::string screen();  // lines() joined with '\n', for failure messages
   std::vector<std::vector<Cell>> cells();
+  // What shows: the text with glyphs drawn in their own background blanked, trailing blanks cut.
+  std::vector<std::string> visible();
   // count glyphs from column x of row y, both counted from 1 as the program does.
   static std::string at(const std::vector<std::string>& lines, int x, int y, int count);
 

@@ -1,0 +1,71 @@
+// The normal end on the real terminal: what the program leaves behind on a larger terminal and
+// on one of exactly 80 x 50.
+#include <gtest/gtest.h>
+
+#include "e2e/doom.h"
+#include "e2e/tmux.h"
+
+namespace {
+
+using e2e::Launch;
+using e2e::Tmux;
+
+struct Leave {
+  const char* name;               // test name
+  std::vector<std::string> keys;  // the keys that end the program from the first menu
+};
+
+class E2eEnd : public ::testing::TestWithParam<Leave> {};
+
+// On 100 x 55 the program draws on the alternate screen and gives back the normal screen blank,
+// the cursor visible at the top left, the terminal modes as found.
+TEST_P(E2eEnd, LargerTerminalComesBackBlankWithItsModes) {
+  Tmux t;
+  t.makedemo();
+  const auto original = t.bytes();
+  t.start(Launch().size(100, 55).print("before-ammotune").modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "1");
+  t.keys(GetParam().keys);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 0 0");
+  for (const auto& line : t.lines()) {
+    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
+  }
+  EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
+  EXPECT_FALSE(t.text("stty.before").empty());
+  EXPECT_EQ(t.bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, E2eEnd,
+                         ::testing::Values(Leave{"DiscardChanges", {"Up", "Enter"}},
+                                           Leave{"Escape", {"Escape"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On exactly 80 x 50 nothing is switched: the program draws on the normal screen and its last
+// screen, the chosen item in its chosen look, stays there with the cursor shown again.
+TEST(E2eEnd, ExactSizeKeepsTheLastScreen) {
+  Tmux t;
+  t.makedemo();
+  t.start(Launch().size(80, 50).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.keys({"Up", "Enter"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(t.visible(), e2e::firstscreen(e2e::kDefault)) << t.screen();
+  const auto cells = t.cells();
+  ASSERT_EQ(cells.size(), 50u);
+  // "DISCARD CHANGES", item 15 on row 29: bright white on red; item 14 above it red on black.
+  for (std::size_t x = 1; x <= 15; ++x) {
+    EXPECT_EQ(cells[28][x].fg, 15) << "column " << x + 1;
+    EXPECT_EQ(cells[28][x].bg, 1) << "column " << x + 1;
+    EXPECT_EQ(cells[27][x].fg, 1) << "column " << x + 1;
+    EXPECT_EQ(cells[27][x].bg, 0) << "column " << x + 1;
+  }
+  EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
+}
+
+}  // namespace
