@@ -141,9 +141,13 @@ TEST(KeyDecoder, LoneEscAfterSilence) {
 TEST(KeyDecoder, UnknownSequencesSwallowedWhole) {
   EXPECT_EQ(keysof("\x1b[99;99Xab"), (Keys{"a", "b"}));  // CSI to its final byte
   EXPECT_EQ(keysof("\x1b[?1;2c\x1b[A"), Keys{EXTENDEDKEY(scan::UP)});
-  EXPECT_EQ(keysof("\x1bOzq"), Keys{"q"});                            // SS3 and one byte
-  EXPECT_EQ(keysof("\x1b[[Zx"), Keys{"x"});                           // Linux console form
-  EXPECT_EQ(keysof("\x1b[12\x1b[B"), Keys{EXTENDEDKEY(scan::DOWN)});  // cut short by ESC
+  EXPECT_EQ(keysof("\x1bOzq"), Keys{"q"});   // SS3 and one byte
+  EXPECT_EQ(keysof("\x1b[[Zx"), Keys{"x"});  // Linux console form
+  // Cut short by a byte that starts a key of its own: that key is kept.
+  EXPECT_EQ(keysof("\x1b[12\x1b[B"), Keys{EXTENDEDKEY(scan::DOWN)});
+  EXPECT_EQ(keysof("\x1bO\x1b[B"), Keys{EXTENDEDKEY(scan::DOWN)});
+  EXPECT_EQ(keysof("\x1b[[\r"), Keys{"\r"});
+  EXPECT_EQ(keysof("\x1b[1\xc3\xa9"), Keys{"\x82"});
   // An unfinished sequence waits for its final byte, and is dropped after the silence.
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1b[12;"), Keys{});

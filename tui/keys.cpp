@@ -229,15 +229,16 @@ KeyDecoder::Step KeyDecoder::escape() const {
   if (b1 == '[') {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
     if (n >= 3 && pending_[2] == '[') {
-      if (n >= 4) return dropped(4);
-      return unfinished(n);
+      if (n < 4) return unfinished(n);
+      return dropped(isfinal(static_cast<unsigned char>(pending_[3])) ? 4 : 3);
     }
     return controlsequence(2);
   }
   if (b1 == 'O') {
     if (n < 3) return unfinished(n);
-    if (isparameter(static_cast<unsigned char>(pending_[2]))) return controlsequence(2);
-    return dropped(3);  // SS3 and one byte
+    const auto b2 = static_cast<unsigned char>(pending_[2]);
+    if (isparameter(b2)) return controlsequence(2);
+    return dropped(b2 > ' ' && b2 < 0x7F ? 3 : 2);  // SS3 and one byte, unless that starts a key
   }
   return gives(1, "\x1b");  // Esc; the next byte is a key of its own
 }
