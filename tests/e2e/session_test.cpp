@@ -1,0 +1,281 @@
+// The whole program on a real terminal: the first screen, edits, presets, saving, the question
+// after Esc, the refusal, the break, and keys from redirected standard input.
+#include <gtest/gtest.h>
+
+#include "e2e/doom.h"
+#include "e2e/tmux.h"
+
+namespace {
+
+using e2e::Launch;
+using e2e::Tmux;
+
+const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
+const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
+const std::string kRefusal = "INVALID ENTRY, PRESS A KEY...";
+
+// The main menu's item, from a fresh pass (the highlight starts on item 1).
+void choose(Tmux& t, int item) {
+  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
+  keys.emplace_back("Enter");
+  t.keys(keys);
+}
+
+// "SAVE CHANGES", item 14, is two up from item 1.
+void save(Tmux& t) {
+  t.keys({"Up", "Up", "Enter"});
+}
+
+// The panel line of value k (0-based) showing v.
+std::string panelline(std::size_t k, int v) {
+  return std::string(e2e::kFields[k].label) + "  " + std::to_string(v);
+}
+
+// The demo file with one field changed.
+std::vector<uint8_t> withone(std::vector<uint8_t> bytes, std::size_t k, int v) {
+  e2e::Values values = e2e::kDefault;
+  values[k] = v;
+  return e2e::withvalues(std::move(bytes), values);
+}
+
+// Starts the program on the demo file on a 100 x 55 terminal and waits for the menu.
+std::vector<uint8_t> startdemo(Tmux& t, const Launch& launch = Launch().size(100, 55)) {
+  t.makedemo();
+  auto original = t.bytes();
+  t.start(launch);
+  EXPECT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  return original;
+}
+
+TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
+  Tmux t;
+  startdemo(t);
+  auto expected = e2e::firstscreen(e2e::kDefault);
+  expected.resize(55);  // the rest of the larger terminal stays blank
+  EXPECT_EQ(t.visible(), expected) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+}
+
+// The dialog for item 5 stands at column 18 of row 18, the number typed on row 19; after the
+// save exactly the four bytes of MAXSHELLS differ from the original.
+TEST(E2eSession, EditMaximumShellsAndSave) {
+  Tmux t;
+  const auto original = startdemo(t);
+  choose(t, 5);
+  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+  auto lines = t.visible();
+  EXPECT_EQ(Tmux::at(lines, 18, 18, 2), "▄▄") << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 20, 18, 29), kAmountPrompt) << t.screen();
+  t.type("100");
+  ASSERT_TRUE(t.waitfor("▌100")) << t.screen();
+  EXPECT_EQ(Tmux::at(t.visible(), 18, 19, 4), "▌100") << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(4, 100))) << t.screen();
+  save(t);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  const auto after = t.bytes();
+  EXPECT_EQ(e2e::hex(after, 547712, 4), "64 00 00 00");
+  EXPECT_EQ(after, withone(original, 4, 100));
+}
+
+struct Preset {
+  const char* name;    // test name
+  int item;            // its menu item
+  e2e::Values values;  // what it sets
+};
+
+class E2ePreset : public ::testing::TestWithParam<Preset> {};
+
+// A preset shows in the next pass's panel and "SAVE CHANGES" writes its column, every field at
+// its offset and nothing else, over a file whose other bytes all differ from their neighbours.
+TEST_P(E2ePreset, ShowsThenSavesItsColumn) {
+  const Preset& p = GetParam();
+  Tmux t;
+  const auto original = e2e::patterned();
+  t.maketarget(original);
+  t.start(Launch().size(100, 55));
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  choose(t, p.item);
+  ASSERT_TRUE(t.waitfor(panelline(0, p.values[0]))) << t.screen();
+  auto expected = e2e::firstscreen(p.values);
+  expected.resize(55);
+  EXPECT_EQ(t.visible(), expected) << t.screen();
+  EXPECT_EQ(t.bytes(), original) << "a preset alone wrote to the file";
+  save(t);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.bytes(), e2e::withvalues(original, p.values));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, E2ePreset,
+                         ::testing::Values(Preset{"Default", 11, e2e::kDefault},
+                                           Preset{"Super", 12, e2e::kSuper},
+                                           Preset{"Tough", 13, e2e::kTough}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Answer {
+  const char* name;               // test name
+  std::vector<std::string> keys;  // the answer to the question
+  bool written;                   // the edit reaches the file
+};
+
+class E2eQuestion : public ::testing::TestWithParam<Answer> {};
+
+// Esc after an edit asks in a two-item box right of the menu; every answer ends the program.
+TEST_P(E2eQuestion, EscAfterAnEditAsksThenEnds) {
+  Tmux t;
+  const auto original = startdemo(t);
+  choose(t, 2);
+  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+  t.type("77");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(1, 77))) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  const auto lines = t.visible();
+  EXPECT_EQ(Tmux::at(lines, 18, 14, 17), e2e::repeat("▄", 17)) << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 18, 15, 17), "▌SAVE CHANGES   ▐") << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 18, 16, 17), "▌DISCARD CHANGES▐") << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 18, 17, 17), e2e::repeat("▀", 17)) << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 1, 15, 17), "▌INITIAL HEALTH ▐") << "the main menu stays";
+  t.keys(GetParam().keys);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.bytes(), GetParam().written ? withone(original, 1, 77) : original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, E2eQuestion,
+                         ::testing::Values(Answer{"SaveChanges", {"Enter"}, true},
+                                           Answer{"DiscardChanges", {"Down", "Enter"}, false},
+                                           Answer{"Escape", {"Escape"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "DISCARD CHANGES" in the main menu ends at once, with changes pending and no question.
+TEST(E2eSession, DiscardChangesNeverAsks) {
+  Tmux t;
+  const auto original = startdemo(t);
+  choose(t, 13);
+  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kTough[0]))) << t.screen();
+  t.keys({"Up", "Enter"});
+  ASSERT_TRUE(t.waitend()) << "still running, asking?\n" << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.bytes(), original);
+}
+
+// 201 is refused in the box, with the prompt gone from its top edge; a key brings the prompt
+// back with an empty entry row, and 150 is then taken.
+TEST(E2eSession, RefusedHealthThenAccepted) {
+  Tmux t;
+  const auto original = startdemo(t);
+  choose(t, 1);
+  ASSERT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();
+  EXPECT_EQ(Tmux::at(t.visible(), 20, 14, 24), kHealthPrompt) << t.screen();
+  t.type("201");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(kRefusal)) << t.screen();
+  auto lines = t.visible();
+  EXPECT_EQ(Tmux::at(lines, 18, 14, 31), e2e::repeat("▄", 31)) << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 18, 15, 31), "▌" + kRefusal + "▐") << t.screen();
+  const auto cells = t.cells();
+  for (std::size_t x = 18; x < 18 + kRefusal.size(); ++x) {
+    EXPECT_EQ(cells[14][x].fg, 1) << "column " << x + 1;  // red
+    EXPECT_EQ(cells[14][x].bg, 0) << "column " << x + 1;  // on black
+  }
+  t.keys({"Right"});
+  ASSERT_TRUE(t.waitgone(kRefusal)) << t.screen();
+  ASSERT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();
+  lines = t.visible();
+  EXPECT_EQ(Tmux::at(lines, 20, 14, 24), kHealthPrompt) << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 18, 15, 31), "▌" + std::string(29, ' ') + "▐") << t.screen();
+  t.type("150");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(0, 150))) << t.screen();
+  save(t);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  const auto after = t.bytes();
+  EXPECT_EQ(e2e::hex(after, 319492, 2), "96 00");
+  EXPECT_EQ(after, withone(original, 0, 150));
+}
+
+// Ctrl+C while a number is typed: "*Break*", the key prompt, status 0, the file untouched.
+TEST(E2eSession, CtrlCWhileTypingBreaks) {
+  Tmux t;
+  const auto original = startdemo(t);
+  choose(t, 2);
+  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+  t.type("12");
+  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  t.keys({"C-c"});
+  ASSERT_TRUE(t.waitfor("*Break*")) << t.screen();
+  ASSERT_TRUE(t.waitfor("Hit any key to return to system")) << t.screen();
+  ASSERT_TRUE(t.answerprompt()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.bytes(), original);
+}
+
+// The same keys as bytes on standard input and typed on the terminal: the menu takes P as Down
+// and H as Up, CR as Enter. Both sessions leave the same file.
+TEST(E2eSession, RedirectedKeysDoWhatTypedKeysDo) {
+  std::vector<uint8_t> piped;
+  std::vector<uint8_t> expected;
+  {
+    Tmux t;
+    t.makedemo();
+    const auto original = t.bytes();
+    t.start(Launch().size(100, 55).run("printf 'PPPP\\r100\\rHH\\r' | \"$AMMOTUNE\""));
+    ASSERT_TRUE(t.waitend()) << t.screen();
+    EXPECT_EQ(t.status(), 0);
+    piped = t.bytes();
+    expected = withone(original, 4, 100);
+  }
+  EXPECT_EQ(piped, expected);
+  Tmux t;
+  startdemo(t);
+  t.type("PPPP\r");
+  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+  t.type("100\r");
+  ASSERT_TRUE(t.waitfor(panelline(4, 100))) << t.screen();
+  t.type("HH\r");
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  EXPECT_EQ(t.bytes(), piped);
+}
+
+struct Input {
+  const char* name;    // test name
+  const char* line;    // how the program is started
+  int status;          // its exit status
+  const char* report;  // text the report in out.txt holds, or nullptr
+};
+
+class E2eInputEnd : public ::testing::TestWithParam<Input> {};
+
+// The end of redirected input: in the menu a quiet end with status 0, even with an edit pending;
+// inside a number, error 62. The file is never written.
+TEST_P(E2eInputEnd, EndsWithoutWriting) {
+  const Input& in = GetParam();
+  Tmux t;
+  t.makedemo();
+  const auto original = t.bytes();
+  t.start(Launch().size(100, 55).run(in.line));
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), in.status);
+  EXPECT_EQ(t.bytes(), original);
+  if (in.report != nullptr) {
+    EXPECT_NE(t.text("out.txt").find(in.report), std::string::npos) << t.text("out.txt");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, E2eInputEnd,
+    ::testing::Values(Input{"InTheMenu", "\"$AMMOTUNE\" </dev/null", 0, nullptr},
+                      Input{"AfterAnEdit", "printf 'PPPP\\r100\\r' | \"$AMMOTUNE\"", 0, nullptr},
+                      Input{"InsideANumber", "printf 'PPPP\\r10' | \"$AMMOTUNE\" >out.txt", 255,
+                            "Input past end of file in line 0 of module AMMOTUNE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
