@@ -1,0 +1,80 @@
+// Colours as the terminal got them: PC blue as ANSI 4, PC red as ANSI 1, PC 15 as bright white
+// (SGR 97), and black backgrounds sent explicitly rather than left to the terminal's default.
+#include <gtest/gtest.h>
+
+#include "e2e/doom.h"
+#include "e2e/tmux.h"
+
+namespace {
+
+using e2e::Cell;
+using e2e::Launch;
+using e2e::Tmux;
+
+constexpr int kBlack = 0;
+constexpr int kRed = 1;
+constexpr int kBlue = 4;
+constexpr int kBrightWhite = 15;
+
+// Every cell of columns x1..x2 of row y (counted from 1) is drawn fg on bg; blanks only show
+// their background, so only their background is checked.
+void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
+                   int bg) {
+  ASSERT_LE(static_cast<std::size_t>(y), cells.size());
+  const auto& row = cells[static_cast<std::size_t>(y - 1)];
+  ASSERT_LE(static_cast<std::size_t>(x2), row.size()) << "row " << y;
+  for (int x = x1; x <= x2; ++x) {
+    const Cell& c = row[static_cast<std::size_t>(x - 1)];
+    if (c.glyph != " ") {
+      EXPECT_EQ(c.fg, fg) << "column " << x << ", row " << y << ": " << c.glyph;
+    }
+    EXPECT_EQ(c.bg, bg) << "column " << x << ", row " << y << ": " << c.glyph;
+    EXPECT_FALSE(c.bold) << "column " << x << ", row " << y;
+  }
+}
+
+TEST(E2eColours, PanelAndMenu) {
+  Tmux t;
+  t.makedemo();
+  t.start(Launch().size(100, 55));
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  const auto cells = t.cells();
+  // The panel: frame and labels blue, the values red, all on black.
+  expectcolours(cells, 1, 1, 42, kBlue, kBlack);
+  for (int y = 2; y <= 11; ++y) {
+    expectcolours(cells, y, 1, 18, kBlue, kBlack);
+    const auto digits = static_cast<int>(std::to_string(e2e::kDefault[y - 2]).size());
+    expectcolours(cells, y, 19, 20 + digits, kRed, kBlack);
+    expectcolours(cells, y, 21 + digits, 42, kBlue, kBlack);
+  }
+  expectcolours(cells, 12, 1, 42, kBlue, kBlack);
+  // The menu: frame blue, items red, the highlight on item 1 bright white, all on black.
+  expectcolours(cells, 14, 1, 17, kBlue, kBlack);
+  expectcolours(cells, 15, 2, 16, kBrightWhite, kBlack);
+  for (int y = 16; y <= 29; ++y) expectcolours(cells, y, 2, 16, kRed, kBlack);
+  for (int y = 15; y <= 29; ++y) {
+    expectcolours(cells, y, 1, 1, kBlue, kBlack);
+    expectcolours(cells, y, 17, 17, kBlue, kBlack);
+  }
+  expectcolours(cells, 30, 1, 17, kBlue, kBlack);
+}
+
+// The entry dialog: frame and prompt blue, the typed number bright white, on black.
+TEST(E2eColours, EntryDialog) {
+  Tmux t;
+  t.makedemo();
+  t.start(Launch().size(100, 55));
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  t.keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
+  t.type("100");
+  ASSERT_TRUE(t.waitfor("▌100")) << t.screen();
+  const auto cells = t.cells();
+  expectcolours(cells, 18, 18, 50, kBlue, kBlack);
+  expectcolours(cells, 19, 18, 18, kBlue, kBlack);
+  expectcolours(cells, 19, 19, 21, kBrightWhite, kBlack);
+  expectcolours(cells, 19, 50, 50, kBlue, kBlack);
+  expectcolours(cells, 20, 18, 50, kBlue, kBlack);
+}
+
+}  // namespace
