@@ -96,7 +96,7 @@ void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const te
   emergencylength = 0;
   haveemergencymodes = 0;
   const std::size_t length = std::min(restore.size(), emergency.size());
-  std::memcpy(emergency.data(), restore.data(), length);
+  if (length > 0) std::memcpy(emergency.data(), restore.data(), length);
   if (modes != nullptr && modesfd >= 0) {
     emergencymodes = *modes;
     emergencymodesfd = modesfd;

@@ -126,6 +126,8 @@ TermCaps xtermdefaults(int fd) {
   if (setupterm("xterm", fd, &err) == kSetupOk) {
     TermCaps caps = readentry();
     if (caps.usable) return caps;
+  } else if (cur_term != nullptr) {
+    del_curterm(cur_term);
   }
   TermCaps caps;
   caps.usable = true;
@@ -141,16 +143,14 @@ TermCaps LOADTERMINFO(const char* term, int fd) {
   const std::string name = term != nullptr ? term : "";
   if (name.empty() || name == "dumb") return TermCaps{};
   int err = 0;
-  TermCaps caps;
   if (setupterm(name.c_str(), fd, &err) == kSetupOk) {
-    caps = readentry();
-  } else if (err == 1 || indatabase(name)) {
-    return TermCaps{};  // hardcopy, or generic
-  } else {
-    caps = xtermdefaults(fd);
+    TermCaps caps = readentry();
+    caps.linuxconsole = name.starts_with("linux");
+    return caps;
   }
-  caps.linuxconsole = name.starts_with("linux");
-  return caps;
+  if (cur_term != nullptr) del_curterm(cur_term);       // a refused entry can stay loaded
+  if (err == 1 || indatabase(name)) return TermCaps{};  // hardcopy, or generic
+  return xtermdefaults(fd);
 }
 
 }  // namespace tui
