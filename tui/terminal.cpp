@@ -148,8 +148,9 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   display_ = ::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY);
   inputtty_ = ::isatty(input_) == 1;
   utf8_ = setup.utf8 ? *setup.utf8 : localeisutf8();
-  if (display_ >= 0)
+  if (display_ >= 0) {
     caps_ = LOADTERMINFO(setup.term != nullptr ? setup.term : std::getenv("TERM"), display_);
+  }
   readsize();
   startrows_ = rows_;
   startcols_ = cols_;
