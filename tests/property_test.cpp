@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -86,9 +87,7 @@ class ActionRun {
       r = (r ^ (r >> 30U)) * 0xBF58476D1CE4E5B9ULL;
       r = (r ^ (r >> 27U)) * 0x94D049BB133111EBULL;
       r ^= r >> 31U;
-      for (std::size_t j = i; j < std::min(size, i + 8); ++j, r >>= 8U) {
-        bytes[j] = static_cast<uint8_t>(r);
-      }
+      std::memcpy(bytes.data() + i, &r, std::min<std::size_t>(8, size - i));
     }
     for (std::size_t i = 0; i < kFields.size(); ++i) values_[i] = fieldvalue(bytes, kFields[i]);
     file_ = bytes;
@@ -353,8 +352,10 @@ class NoDataLossTest : public testing_support::ConsoleTest {
     for (const tui::KeyRead& k : backend.keys) leftover |= k.kind == tui::KeyRead::Kind::Key;
     EXPECT_FALSE(leftover) << "the program ended before the actions did";
     ASSERT_EQ(after.size(), run.expected().size());
-    const auto wrong = std::mismatch(after.begin(), after.end(), run.expected().begin()).first;
-    EXPECT_TRUE(wrong == after.end()) << "first wrong byte at offset " << (wrong - after.begin());
+    if (after != run.expected()) {
+      const auto wrong = std::mismatch(after.begin(), after.end(), run.expected().begin()).first;
+      ADD_FAILURE() << "first wrong byte at offset " << (wrong - after.begin());
+    }
   }
 };
 
