@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,3 +199,12 @@ TEST(Files, ClosefileClosesOneTrackedFileOnce) {
 }
 
 }  // namespace
+
+TEST_F(ProgramEndTest, ASignalThatCameWhileBusyStillEndsTheRun) {
+  backend.pendingsigno = SIGTERM;  // arrived during a save, say, when no wait could see it
+  const tui::EndState end = tui::RUNPROGRAM([] { tui::ENDPROGRAM(false); });
+  EXPECT_EQ(end.signo, SIGTERM);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(backend.restores, 1);
+  EXPECT_TRUE(backend.plain.empty());
+}

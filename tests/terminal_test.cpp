@@ -19,6 +19,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/keys.h"
+#include "tui/progend.h"
 
 namespace {
 
@@ -294,13 +295,17 @@ TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
   ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
   tui::CONSOLE = tui::Console{};
   tui::CONSOLE.backend = b.get();
+  tui::CONSOLE.used = true;
   b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
   sent();
-  tui::CONSOLE.grid.move(7, 9);
-  tui::CONSOLE.grid.put('Q', 0x07);
-  b->restore();
+  // Drawn after the last wait: the end shows it before giving the terminal back.
+  const tui::EndState end = tui::RUNPROGRAM([] {
+    tui::CONSOLE.grid.move(7, 9);
+    tui::CONSOLE.grid.put('Q', 0x07);
+  });
   const std::string out = sent();
   tui::CONSOLE.backend = nullptr;
+  EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(out.starts_with("\x1b[7;9H\x1b[37mQ")) << out;
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
   EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?7h\x1b[7;10H")) << out;

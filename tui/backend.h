@@ -65,6 +65,8 @@ class Backend {
   virtual bool stdioisconsole() = 0;
   // The short pause before the key prompt waits.
   virtual void pause() = 0;
+  // A terminating signal that arrived while the program was not waiting for a key, or 0.
+  virtual int pendingsignal() = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
 };

@@ -85,6 +85,11 @@ EndState RUNPROGRAM(const std::function<void()>& body) {
     end.signo = s.signo;  // no prompt; the caller re-raises once the terminal is back
   }
   CLOSEALLFILES();
+  // A signal that came while the program was busy (a save, say) still decides how it ends.
+  if (end.signo == 0) end.signo = CONSOLE.backend->pendingsignal();
+  // What was drawn since the last wait, such as the menu's chosen look, is shown before the end
+  // unless plain output has taken over the display.
+  if (!CONSOLE.plainbegun) PRESENT();
   CONSOLE.backend->restore();
   return end;
 }

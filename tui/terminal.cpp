@@ -19,7 +19,6 @@
 #include <ctime>
 #include <string>
 
-#include "tui/console.h"
 #include "tui/cp437.h"
 #include "tui/errors.h"
 #include "tui/keys.h"
@@ -95,6 +94,7 @@ class TerminalBackend final : public Backend {
   void plainoutput(std::string_view text, std::optional<Position> at) override;
   bool stdioisconsole() override { return ::isatty(input_) == 1 && ::isatty(output_) == 1; }
   void pause() override;
+  int pendingsignal() override;
   void restore() override;
 
  private:
@@ -406,6 +406,15 @@ void TerminalBackend::pause() {
   }
 }
 
+int TerminalBackend::pendingsignal() {
+  try {
+    handlesignals();
+  } catch (const SignalEnd& s) {
+    return s.signo;
+  }
+  return 0;
+}
+
 // SGR 0, the cursor visible in its default shape, autowrap on, and off the alternate screen
 // onto a blank normal screen when the screen was switched.
 std::string TerminalBackend::restorestring() const {
@@ -428,14 +437,7 @@ std::string TerminalBackend::restorestring() const {
 void TerminalBackend::restore() {
   if (restored_) return;
   if (shown_ && !suspended_) {
-    std::string out;
-    if (!switched_ && CONSOLE.backend == this) {
-      // On the normal screen the last screen stays: show what was drawn after the last wait.
-      lastcursor_ = Position{CONSOLE.grid.row(), CONSOLE.grid.col()};
-      out = renderer_.frame(CONSOLE.grid, lastcursor_, CursorShape::Hidden);
-      presented_ = true;
-    }
-    out += restorestring();
+    std::string out = restorestring();
     // The cursor shows where the grid's is, unless plain output has moved it on since.
     if (!switched_ && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
       out += cursorto(std::clamp(lastcursor_.row, 1, rows_), std::clamp(lastcursor_.col, 1, cols_));

@@ -30,6 +30,7 @@ class MemoryBackend : public tui::Backend {
   std::vector<tui::Position> plainat;    // where each positioned plain output began
   bool console = true;                   // stdioisconsole() answer
   tui::SwitchResult switchresult = tui::SwitchResult::Switched;  // what setscreen does
+  int pendingsigno = 0;                                          // pendingsignal() answer
   int restores = 0;                                              // restore() calls
   int discards = 0;                                              // discardkeys() calls
   std::function<void()> onkey;  // run as each key is handed out, e.g. to mark cells
@@ -53,6 +54,7 @@ class MemoryBackend : public tui::Backend {
   void plainoutput(std::string_view text, std::optional<tui::Position> at) override;
   bool stdioisconsole() override { return console; }
   void pause() override {}
+  int pendingsignal() override { return pendingsigno; }
   void restore() override { ++restores; }
 };
 
