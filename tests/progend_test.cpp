@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
 #include <functional>
 #include <string>
 #include <vector>
