@@ -15,6 +15,10 @@ struct Leave {
   std::vector<std::string> keys;  // the keys that end the program from the first menu
 };
 
+void PrintTo(const Leave& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class E2eEnd : public ::testing::TestWithParam<Leave> {};
 
 // On 100 x 55 the program draws on the alternate screen and gives back the normal screen blank,

@@ -87,6 +87,10 @@ struct Preset {
   e2e::Values values;  // what it sets
 };
 
+void PrintTo(const Preset& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class E2ePreset : public ::testing::TestWithParam<Preset> {};
 
 // A preset shows in the next pass's panel and "SAVE CHANGES" writes its column, every field at
@@ -121,6 +125,10 @@ struct Answer {
   std::vector<std::string> keys;  // the answer to the question
   bool written;                   // the edit reaches the file
 };
+
+void PrintTo(const Answer& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class E2eQuestion : public ::testing::TestWithParam<Answer> {};
 
@@ -251,6 +259,10 @@ struct Input {
   int status;          // its exit status
   const char* report;  // text the report in out.txt holds, or nullptr
 };
+
+void PrintTo(const Input& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class E2eInputEnd : public ::testing::TestWithParam<Input> {};
 

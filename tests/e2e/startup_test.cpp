@@ -28,6 +28,10 @@ struct Fault {
   const char* message;  // the report's message
 };
 
+void PrintTo(const Fault& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class E2eStartupFault : public ::testing::TestWithParam<Fault> {};
 
 // The report lands on the screen as the program found it, after the text already there: a line

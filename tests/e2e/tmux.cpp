@@ -238,7 +238,6 @@ void Tmux::start(const Launch& launch) {
   script += "printf '\\033]2;" + std::string(kEndTitle) + "%d\\033\\\\' \"$s\"\n";
   if (launch.hold) script += "exec sleep 86400\n";
   script += "exit $s\n";
-  hold_ = launch.hold;
   started_ = true;
   const Result r = tmux({"set-option",
                          "-g",
@@ -391,8 +390,9 @@ void Tmux::settle() {
 }
 
 bool Tmux::ended() {
-  if (hold_) return format("#{pane_title}").starts_with(kEndTitle);
-  return format("#{pane_dead}") == "1";
+  // The title, not #{pane_dead_status}: under load tmux 3.3a at times leaves the pane's shell
+  // unreaped, dead without a status, while the title always comes through the pane's output.
+  return format("#{pane_title}").starts_with(kEndTitle);
 }
 
 // The prompt discards the keys typed during its short pause, so a key that does not end the
@@ -417,11 +417,21 @@ bool Tmux::waitend() {
     if (ended()) return true;
     std::this_thread::sleep_for(kPoll);
   } while (std::chrono::steady_clock::now() < deadline);
+  // Say what still runs, for the failure message.
+  const std::string pane =
+      format("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pane_pid}:#{pane_title}");
+  std::string out;
+  std::string err;
+  spawn({"ps", "-o", "pid,ppid,stat,wchan:20,args", "-g", format("#{pane_pid}")}, &out, &err);
+  std::string server;
+  spawn({"sh", "-c",
+         "grep -E '^(Sig|Shd)' /proc/$(tmux -L " + socket_ + " display -p '#{pid}')/status"},
+        &server, &err);
+  std::fprintf(stderr, "no end: pane %s\n%s%s", pane.c_str(), out.c_str(), server.c_str());
   return false;
 }
 
 int Tmux::status() {
-  if (!hold_) return format("#{pane_dead}") == "1" ? number("#{pane_dead_status}") : -1;
   const std::string title = format("#{pane_title}");
   if (!title.starts_with(kEndTitle)) return -1;
   return std::atoi(title.c_str() + kEndTitle.size());

@@ -125,7 +125,6 @@ class Tmux {
   std::string socket_;         // the private server's socket name
   std::filesystem::path dir_;  // the pane's working directory
   bool started_ = false;       // the server runs
-  bool hold_ = false;          // the pane outlives the program
 };
 
 // Bytes as "64 00 00 00", for messages.
