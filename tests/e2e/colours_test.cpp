@@ -7,7 +7,7 @@
 
 namespace {
 
-using e2e::Cell;
+using e2e::expectcolours;
 using e2e::Launch;
 using e2e::Tmux;
 
@@ -15,23 +15,6 @@ constexpr int kBlack = 0;
 constexpr int kRed = 1;
 constexpr int kBlue = 4;
 constexpr int kBrightWhite = 15;
-
-// Every cell of columns x1..x2 of row y (counted from 1) is drawn fg on bg; blanks only show
-// their background, so only their background is checked.
-void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
-                   int bg) {
-  ASSERT_LE(static_cast<std::size_t>(y), cells.size());
-  const auto& row = cells[static_cast<std::size_t>(y - 1)];
-  ASSERT_LE(static_cast<std::size_t>(x2), row.size()) << "row " << y;
-  for (int x = x1; x <= x2; ++x) {
-    const Cell& c = row[static_cast<std::size_t>(x - 1)];
-    if (c.glyph != " ") {
-      EXPECT_EQ(c.fg, fg) << "column " << x << ", row " << y << ": " << c.glyph;
-    }
-    EXPECT_EQ(c.bg, bg) << "column " << x << ", row " << y << ": " << c.glyph;
-    EXPECT_FALSE(c.bold) << "column " << x << ", row " << y;
-  }
-}
 
 TEST(E2eColours, PanelAndMenu) {
   Tmux t;

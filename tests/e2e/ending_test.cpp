@@ -60,15 +60,10 @@ TEST(E2eEnd, ExactSizeKeepsTheLastScreen) {
   EXPECT_EQ(t.status(), 0);
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_EQ(t.visible(), e2e::firstscreen(e2e::kDefault)) << t.screen();
-  const auto cells = t.cells();
-  ASSERT_EQ(cells.size(), 50u);
   // "DISCARD CHANGES", item 15 on row 29: bright white on red; item 14 above it red on black.
-  for (std::size_t x = 1; x <= 15; ++x) {
-    EXPECT_EQ(cells[28][x].fg, 15) << "column " << x + 1;
-    EXPECT_EQ(cells[28][x].bg, 1) << "column " << x + 1;
-    EXPECT_EQ(cells[27][x].fg, 1) << "column " << x + 1;
-    EXPECT_EQ(cells[27][x].bg, 0) << "column " << x + 1;
-  }
+  const auto cells = t.cells();
+  e2e::expectcolours(cells, 29, 2, 16, 15, 1);
+  e2e::expectcolours(cells, 28, 2, 16, 1, 0);
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
 }
 

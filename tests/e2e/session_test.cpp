@@ -187,11 +187,7 @@ TEST(E2eSession, RefusedHealthThenAccepted) {
   auto lines = t.visible();
   EXPECT_EQ(Tmux::at(lines, 18, 14, 31), e2e::repeat("▄", 31)) << t.screen();
   EXPECT_EQ(Tmux::at(lines, 18, 15, 31), "▌" + kRefusal + "▐") << t.screen();
-  const auto cells = t.cells();
-  for (std::size_t x = 18; x < 18 + kRefusal.size(); ++x) {
-    EXPECT_EQ(cells[14][x].fg, 1) << "column " << x + 1;  // red
-    EXPECT_EQ(cells[14][x].bg, 0) << "column " << x + 1;  // on black
-  }
+  e2e::expectcolours(t.cells(), 15, 19, 47, 1, 0);  // red on black
   t.keys({"Right"});
   ASSERT_TRUE(t.waitgone(kRefusal)) << t.screen();
   ASSERT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();

@@ -1,6 +1,7 @@
 #include "e2e/tmux.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -461,6 +462,25 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
     out += buffer;
   }
   return out;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
+                   int bg) {
+  ASSERT_LE(static_cast<std::size_t>(y), cells.size());
+  const auto& row = cells[static_cast<std::size_t>(y - 1)];
+  ASSERT_LE(static_cast<std::size_t>(x2), row.size()) << "row " << y;
+  for (int x = x1; x <= x2; ++x) {
+    const Cell& c = row[static_cast<std::size_t>(x - 1)];
+    if (c.glyph != " ") {
+      EXPECT_EQ(c.fg, fg) << "column " << x << ", row " << y << ": " << c.glyph;
+    }
+    EXPECT_EQ(c.bg, bg) << "column " << x << ", row " << y << ": " << c.glyph;
+    EXPECT_FALSE(c.bold) << "column " << x << ", row " << y;
+  }
 }
 
 }  // namespace e2e

@@ -127,6 +127,11 @@ class Tmux {
   bool started_ = false;       // the server runs
 };
 
+// Expects every cell of columns x1..x2 of row y (counted from 1) drawn fg on bg. A blank shows
+// only its background, so only that is checked for it.
+void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
+                   int bg);
+
 // Bytes as "64 00 00 00", for messages.
 std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size_t count);
 

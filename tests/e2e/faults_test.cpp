@@ -1,0 +1,305 @@
+// Every fault on the real terminal: saves that fail (a read-only file for a user who may not
+// write it, a full disk), signals that end the program, a stop and continue from outside, a
+// terminal that shrinks below the grid and grows back, and SIGINT as Ctrl+Break. Each leaves
+// the terminal as found and DOOM.EXE as the fault allows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "e2e/doom.h"
+#include "e2e/h8_pane.h"
+#include "e2e/tmux.h"
+
+namespace {
+
+using e2e::Launch;
+using e2e::Tmux;
+using namespace std::chrono_literals;
+
+const std::string kPrompt = "Hit any key to return to system";
+const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
+
+std::string chomp(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The foreground of column x, row y (from 1) as the pane shows it now; -2 off the capture.
+int fgat(Tmux& t, std::size_t x, std::size_t y) {
+  const auto cells = t.cells();
+  if (y < 1 || y > cells.size() || x < 1 || x > cells[y - 1].size()) return -2;
+  return cells[y - 1][x - 1].fg;
+}
+
+std::string panelline(std::size_t k, int v) {
+  return std::string(e2e::kFields[k].label) + "  " + std::to_string(v);
+}
+
+// The main menu's item, from a fresh pass (the highlight starts on item 1).
+void choose(Tmux& t, int item) {
+  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
+  keys.emplace_back("Enter");
+  t.keys(keys);
+}
+
+// The value of item (1..10) through its entry dialog, back in the menu afterwards.
+void edit(Tmux& t, int item, int value) {
+  choose(t, item);
+  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
+  t.type(std::to_string(value));
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
+}
+
+// The terminal is as the program found it: the normal screen, blank, the cursor visible, and
+// the modes that the shell recorded before the program ran.
+void expectrestored(Tmux& t) {
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  for (const auto& line : t.lines()) {
+    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
+  }
+  EXPECT_FALSE(t.text("stty.before").empty());
+  EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
+}
+
+// "SAVE CHANGES" fails: the report at the report point, which the menu left at row 1, column 1
+// (so a line end, then the message on row 2), the prompt two rows below, status 255 only after
+// a key, and the terminal restored.
+void savefails(Tmux& t, const std::string& message) {
+  t.keys({"Up", "Up", "Enter"});
+  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
+  const std::regex report(message +
+                          " in line 0 of module AMMOTUNE at address [0-9A-F]{4}:[0-9A-F]{4} *");
+  const auto lines = t.lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_TRUE(std::regex_match(lines[1], report)) << "the report on row 2\n" << t.screen();
+  EXPECT_EQ(lines[3].substr(0, kPrompt.size()), kPrompt) << "the prompt on row 4\n" << t.screen();
+  EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
+  ASSERT_TRUE(t.answerprompt()) << t.screen();
+  EXPECT_EQ(t.status(), 255);
+  expectrestored(t);
+}
+
+// A read-only DOOM.EXE for a user who may not write it: the file opens for reading only, so
+// the values show and edits and presets work; only the save fails, on its first field, and the
+// file keeps every byte.
+TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
+  Tmux t;
+  std::filesystem::permissions(t.dir(), std::filesystem::perms(0755));
+  t.maketarget(e2e::patterned());
+  std::filesystem::permissions(t.file("DOOM.EXE"), std::filesystem::perms(0444));
+  const auto original = t.bytes();
+  t.start(Launch()
+              .size(100, 55)
+              .run("setpriv --reuid=65534 --regid=65534 --clear-groups \"$AMMOTUNE\"")
+              .modes()
+              .keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  auto expected = e2e::firstscreen({7, 11, 13, 17, 19, 23, 29, 31, 37, 41});
+  expected.resize(55);
+  EXPECT_EQ(t.visible(), expected) << t.screen();
+  edit(t, 5, 100);
+  choose(t, 13);
+  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kTough[0]))) << t.screen();
+  savefails(t, "Path/File access error");
+  EXPECT_EQ(t.bytes(), original);
+}
+
+// DOOM.EXE a link to /dev/full: it reads as zeros, and the first write finds the disk full.
+TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
+  Tmux t;
+  std::filesystem::create_symlink("/dev/full", t.file("DOOM.EXE"));
+  t.start(Launch().size(100, 55).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  auto expected = e2e::firstscreen({});
+  expected.resize(55);
+  EXPECT_EQ(t.visible(), expected) << t.screen();
+  savefails(t, "Disk full");
+  EXPECT_TRUE(std::filesystem::is_symlink(t.file("DOOM.EXE")));
+  EXPECT_EQ(std::filesystem::read_symlink(t.file("DOOM.EXE")), "/dev/full");
+}
+
+struct Ending {
+  const char* name;  // test name
+  int signo;         // the signal sent
+  bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
+};
+
+class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
+
+// A terminating signal ends the program at once, without a prompt: the terminal restored,
+// nothing written to DOOM.EXE, and the signal's own status.
+TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
+  const Ending& e = GetParam();
+  Tmux t;
+  t.makedemo();
+  const auto original = t.bytes();
+  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  edit(t, 5, 100);
+  if (e.editing) {
+    choose(t, 2);
+    ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+    t.type("12");
+    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  }
+  ASSERT_TRUE(e2e::h8::signalprogram(t, e.signo));
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 128 + e.signo);
+  expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, E2eSignalEnd,
+    ::testing::Values(Ending{"TermInTheMenu", SIGTERM, false},
+                      Ending{"TermInTheEditor", SIGTERM, true},
+                      Ending{"HupInTheMenu", SIGHUP, false},
+                      Ending{"HupInTheEditor", SIGHUP, true},
+                      Ending{"QuitInTheMenu", SIGQUIT, false},
+                      Ending{"QuitInTheEditor", SIGQUIT, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTSTP from outside, to a program run as a shell's job: while it is stopped the terminal is
+// the shell's again (normal screen, cursor shown, modes as found); SIGCONT brings the screen
+// back whole, and the program goes on and ends normally.
+TEST(E2eFaults, StopGivesTheTerminalBackAndContinueRepaints) {
+  Tmux t;
+  t.makedemo();
+  t.start(Launch().size(100, 55).run(e2e::h8::jobline()).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  const pid_t pid = e2e::h8::programpid(t);
+  ASSERT_GT(pid, 0);
+  const auto before = t.cells();
+  const std::string modes = chomp(t.text("stty.before"));
+  ASSERT_FALSE(modes.empty());
+  EXPECT_NE(e2e::h8::outsidestty(t), modes) << "the program runs in raw mode";
+
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "0")) << t.screen();
+  const auto deadline = std::chrono::steady_clock::now() + e2e::kPatience;
+  while (e2e::h8::processstate(pid) != 'T' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(e2e::h8::processstate(pid), 'T') << "not stopped";
+  EXPECT_EQ(t.format("#{cursor_flag}"), "1");
+  EXPECT_EQ(e2e::h8::outsidestty(t), modes);
+  for (const auto& line : t.lines()) {
+    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
+  }
+
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "1")) << t.screen();
+  t.waitfor("DISCARD CHANGES");
+  t.settle();
+  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag}"), "0");
+  EXPECT_NE(e2e::h8::outsidestty(t), modes) << "raw mode again";
+  edit(t, 5, 100);
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+}
+
+// The terminal shrinks below 80 x 50 while the menu waits, and grows back: nothing crashes, and
+// the whole screen comes back as it was, also after the menu has drawn while small.
+TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
+  Tmux t;
+  t.makedemo();
+  t.start(Launch().size(100, 55).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  const auto before = t.cells();
+  auto resize = [&t](int cols, int rows) {
+    e2e::h8::command(t, {"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y",
+                         std::to_string(rows)});
+    ASSERT_TRUE(e2e::h8::waitformat(t, "#{pane_width}x#{pane_height}",
+                                    std::to_string(cols) + "x" + std::to_string(rows)));
+  };
+  resize(60, 30);
+  t.settle();
+  EXPECT_EQ(t.status(), -1) << "ended on the resize\n" << t.screen();
+  EXPECT_EQ(Tmux::at(t.lines(), 1, 2, 16), "▌INITIAL HEALTH ") << t.screen();
+  resize(100, 55);
+  t.settle();
+  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
+
+  // Down while small: the menu redraws on the small terminal, and all of it shows after.
+  resize(79, 49);
+  t.keys({"Down"});
+  t.settle();
+  resize(100, 55);
+  t.settle();
+  auto expected = e2e::firstscreen(e2e::kDefault);
+  expected.resize(55);
+  EXPECT_EQ(t.visible(), expected) << t.screen();
+  EXPECT_EQ(fgat(t, 2, 16), 15) << "the highlight on item 2";
+  EXPECT_EQ(fgat(t, 2, 15), 1) << "item 1 plain again";
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+}
+
+// SIGINT while the menu waits is Ctrl+Break, a key the menu answers with the bell: exactly one
+// BEL reaches the terminal and nothing else, and the menu goes on.
+TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
+  Tmux t;
+  t.makedemo();
+  const auto original = t.bytes();
+  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  const auto before = t.cells();
+  e2e::h8::pipeoutput(t, "output.bin");
+  std::this_thread::sleep_for(100ms);  // pipe-pane is running
+  ASSERT_TRUE(e2e::h8::signalprogram(t, SIGINT));
+  const auto deadline = std::chrono::steady_clock::now() + e2e::kPatience;
+  while (t.text("output.bin").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  t.settle();
+  EXPECT_EQ(t.text("output.bin"), "\a");
+  EXPECT_EQ(t.format("#{window_bell_flag} #{alternate_on}"), "1 1");
+  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
+  EXPECT_EQ(t.status(), -1) << "the break ended the menu";
+  t.keys({"Down"});
+  EXPECT_TRUE(e2e::h8::waituntil([&t] { return fgat(t, 2, 16) == 15; }))
+      << "the menu took no key";
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
+}
+
+// SIGINT while the line editor waits breaks the program: "*Break*" at the cursor after the
+// typed text, the key prompt on the next row, status 0 after a key, the file untouched.
+TEST(E2eFaults, InterruptInTheEditorBreaks) {
+  Tmux t;
+  t.makedemo();
+  const auto original = t.bytes();
+  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  choose(t, 2);
+  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+  t.type("12");
+  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::h8::signalprogram(t, SIGINT));
+  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
+  const auto lines = t.visible();
+  EXPECT_EQ(Tmux::at(lines, 18, 16, 10), "▌12*Break*") << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 1, 17, static_cast<int>(kPrompt.size())), kPrompt) << t.screen();
+  EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
+  ASSERT_TRUE(t.answerprompt()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
+}
+
+}  // namespace

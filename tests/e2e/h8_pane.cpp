@@ -1,0 +1,211 @@
+#include "e2e/h8_pane.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e::h8 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs argv and collects its standard output; standard input and error are /dev/null.
+std::string run(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = argv;
+  std::vector<char*> p;
+  for (auto& a : args) p.push_back(a.data());
+  p.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, p[0], &actions, nullptr, p.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(out[0]);
+  if (rc == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return text;
+}
+
+std::string chomp(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The job-control wrapper: the child gets a process group of its own and the terminal's
+// foreground; the parent waits through stops (no WUNTRACED) and takes the terminal back after.
+constexpr const char* kJobScript = R"(use POSIX qw(setpgid tcsetpgrp getpgrp);
+$SIG{TTOU} = 'IGNORE';
+my $pid = fork();
+if ($pid == 0) {
+  setpgid(0, 0);
+  tcsetpgrp(0, $$);
+  $SIG{TTOU} = 'DEFAULT';
+  exec @ARGV or exit 127;
+}
+setpgid($pid, $pid);
+tcsetpgrp(0, $pid);
+open(my $f, '>', 'ammotune.pid') or die;
+print $f "$pid\n";
+close($f);
+my $r;
+do { $r = waitpid($pid, 0); } until $r == $pid || ($r == -1 && !$!{EINTR});
+my $st = $?;
+tcsetpgrp(0, getpgrp());
+exit(($st & 127) ? 128 + ($st & 127) : $st >> 8);
+)";
+
+}  // namespace
+
+std::string pidline(const std::string& prefix) {
+  std::string line =
+      "ulimit -c 0; sh -c 'echo $$ >" + std::string(kPidFile) + "; exec \"$@\"' ammotune ";
+  if (!prefix.empty()) line += prefix + " ";
+  return line + "\"$AMMOTUNE\"";
+}
+
+std::string jobline() {
+  std::string quoted;
+  for (const char c : std::string(kJobScript)) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return "ulimit -c 0; perl -e '" + quoted + "' \"$AMMOTUNE\"";
+}
+
+pid_t programpid(const Tmux& t) {
+  long pid = -1;
+  waituntil([&] {
+    std::ifstream in(t.file(kPidFile));
+    return in >> pid && pid > 0;
+  });
+  return pid > 0 ? static_cast<pid_t>(pid) : -1;
+}
+
+bool signalprogram(const Tmux& t, int signo) {
+  const pid_t pid = programpid(t);
+  return pid > 0 && ::kill(pid, signo) == 0;
+}
+
+char processstate(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // pid (comm) state ...: the state follows the last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return '?';
+  return stat[close + 2];
+}
+
+std::string command(Tmux& t, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"tmux", "-S", t.format("#{socket_path}")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv);
+}
+
+std::string outsidestty(Tmux& t) {
+  return chomp(run({"stty", "-g", "-F", t.format("#{pane_tty}")}));
+}
+
+bool waituntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  do {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool waitformat(Tmux& t, const std::string& fmt, const std::string& value) {
+  return waituntil([&] { return t.format(fmt) == value; });
+}
+
+std::string describe(const std::vector<std::vector<Cell>>& cells) {
+  std::string out;
+  for (const auto& row : cells) {
+    for (const Cell& c : row) {
+      out += c.glyph + "{" + std::to_string(c.fg) + "," + std::to_string(c.bg) +
+             (c.bold ? "b" : "") + (c.blink ? "k" : "") + "}";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+void pipeoutput(Tmux& t, const std::string& name) {
+  command(t, {"pipe-pane", "-t", "e2e", "-o", "cat >>'" + t.file(name).string() + "'"});
+}
+
+std::vector<std::vector<Glyph>> glyphs(Tmux& t) {
+  // capture-pane -e marks the DEC set with SO (shift out) and SI, and like the attributes the
+  // set carries on from one row to the next.
+  const std::string captured = command(t, {"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
+  std::vector<std::vector<Glyph>> out;
+  std::stringstream in(captured);
+  std::string line;
+  bool dec = false;
+  while (std::getline(in, line)) {
+    std::vector<Glyph> row;
+    for (std::size_t i = 0; i < line.size();) {
+      const char c = line[i];
+      if (c == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < line.size() && (line[end] < 0x40 || line[end] > 0x7e)) ++end;
+        i = end + 1;
+        continue;
+      }
+      if (c == '\016' || c == '\017') {
+        dec = c == '\016';
+        ++i;
+        continue;
+      }
+      const auto lead = static_cast<unsigned char>(c);
+      std::size_t len = 1;
+      if (lead >= 0xF0) {
+        len = 4;
+      } else if (lead >= 0xE0) {
+        len = 3;
+      } else if (lead >= 0xC0) {
+        len = 2;
+      }
+      row.push_back(Glyph{line.substr(i, len), dec});
+      i += len;
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace e2e::h8
