@@ -154,15 +154,14 @@ TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   EXPECT_EQ(t.bytes(), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, E2eSignalEnd,
-    ::testing::Values(Ending{"TermInTheMenu", SIGTERM, false},
-                      Ending{"TermInTheEditor", SIGTERM, true},
-                      Ending{"HupInTheMenu", SIGHUP, false},
-                      Ending{"HupInTheEditor", SIGHUP, true},
-                      Ending{"QuitInTheMenu", SIGQUIT, false},
-                      Ending{"QuitInTheEditor", SIGQUIT, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, E2eSignalEnd,
+                         ::testing::Values(Ending{"TermInTheMenu", SIGTERM, false},
+                                           Ending{"TermInTheEditor", SIGTERM, true},
+                                           Ending{"HupInTheMenu", SIGHUP, false},
+                                           Ending{"HupInTheEditor", SIGHUP, true},
+                                           Ending{"QuitInTheMenu", SIGQUIT, false},
+                                           Ending{"QuitInTheEditor", SIGQUIT, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // SIGTSTP from outside, to a program run as a shell's job: while it is stopped the terminal is
 // the shell's again (normal screen, cursor shown, modes as found); SIGCONT brings the screen
@@ -217,8 +216,8 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const auto before = t.cells();
   auto resize = [&t](int cols, int rows) {
-    e2e::h8::command(t, {"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y",
-                         std::to_string(rows)});
+    e2e::h8::command(
+        t, {"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows)});
     ASSERT_TRUE(e2e::h8::waitformat(t, "#{pane_width}x#{pane_height}",
                                     std::to_string(cols) + "x" + std::to_string(rows)));
   };
@@ -269,8 +268,7 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
   EXPECT_EQ(t.status(), -1) << "the break ended the menu";
   t.keys({"Down"});
-  EXPECT_TRUE(e2e::h8::waituntil([&t] { return fgat(t, 2, 16) == 15; }))
-      << "the menu took no key";
+  EXPECT_TRUE(e2e::h8::waituntil([&t] { return fgat(t, 2, 16) == 15; })) << "the menu took no key";
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);

@@ -88,10 +88,12 @@ exit(($st & 127) ? 128 + ($st & 127) : $st >> 8);
 }  // namespace
 
 std::string pidline(const std::string& prefix) {
-  std::string line =
-      "ulimit -c 0; sh -c 'echo $$ >" + std::string(kPidFile) + "; exec \"$@\"' ammotune ";
+  // The group's stderr is /dev/null so that the shell says nothing ("Terminated") when a signal
+  // kills the program; the program itself keeps the pane's stderr through fd 3.
+  std::string line = "ulimit -c 0; { sh -c 'echo $$ >" + std::string(kPidFile) +
+                     "; exec \"$@\" 2>&3 3>&-' ammotune ";
   if (!prefix.empty()) line += prefix + " ";
-  return line + "\"$AMMOTUNE\"";
+  return line + "\"$AMMOTUNE\"; } 3>&2 2>/dev/null";
 }
 
 std::string jobline() {
