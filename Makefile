@@ -56,6 +56,14 @@ fuzz:
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (see $(FUZZ_BUILD)/fuzz-run/)"; exit 1; fi
 
+# The real program's figures in an 80 x 50 tmux pane (bench/run.sh), then the renderer and key
+# decoder micro-benchmarks; built as `make` builds, so the figures are those of the shipped binary.
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
+	$(BENCH_BUILD)/bench/ammotune_bench
+
 # PREFIX is given at install time, so it holds even when $(BUILD) was configured with another;
 # DESTDIR (staged installs, packaging) is handed to cmake --install through the environment.
 install: build

@@ -1,0 +1,42 @@
+// The key decoder on a stream of the keys the program meets: cursor keys in both forms, editing
+// and function keys, Ctrl+arrows, plain and UTF-8 characters.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tui/keys.h"
+
+namespace {
+
+void BM_DecodeKeys(benchmark::State& state) {
+  // 16 keys, 53 bytes.
+  const std::string stream =
+      "\x1b[B\x1bOB\x1b[A\x1bOA1\xc3\xa9"
+      "0\r\x1b[1;5D\x1b[1;5C\x1b[3~\x1b[2~\x1b[H\x1b[4~\x1bOP\x1b[15~";
+  tui::KeyDecoder decoder;
+  int64_t keys = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    decoder.feed(stream);
+    while (auto key = decoder.next()) {
+      benchmark::DoNotOptimize(key->data());
+      ++keys;
+    }
+  }
+  state.SetItemsProcessed(keys);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_DecodeKeys);
+
+// One cursor key as it comes from the terminal, read and decoded on its own.
+void BM_DecodeOneKey(benchmark::State& state) {
+  tui::KeyDecoder decoder;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    decoder.feed("\x1b[B");
+    auto key = decoder.next();
+    benchmark::DoNotOptimize(key);
+  }
+}
+BENCHMARK(BM_DecodeOneKey);
+
+}  // namespace

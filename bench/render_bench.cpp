@@ -1,0 +1,88 @@
+// The renderer on the program's own screens: a full repaint of the first screen, and the frame
+// of one menu move (two rows change colour), which is what most keys cost.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <string>
+
+#include "editor/menuactions.h"
+#include "editor/values.h"
+#include "tui/console.h"
+#include "tui/drawing.h"
+#include "tui/grid.h"
+#include "tui/render.h"
+#include "tui/status.h"
+
+namespace {
+
+// The first screen with the stock values and the highlight on item `highlighted`, drawn by the
+// program's own panel and drawing helpers into the console's grid.
+tui::Grid firstscreen(int highlighted) {
+  const editor::Preset& stock = editor::PRESETS[0];
+  for (int k = 1; k <= editor::VALUECOUNT; ++k) {
+    editor::SETVALUE(k, stock.values[static_cast<std::size_t>(k - 1)]);
+  }
+  tui::SHOWSTATUS();
+  tui::DRAWBOX(1, 14, 17, 30, 3, 1, 0);
+  for (int k = 1; k <= 15; ++k) {
+    std::string text;
+    if (k <= editor::VALUECOUNT) {
+      text = editor::VALUETABLE[static_cast<std::size_t>(k - 1)].menutext;
+    } else if (k <= 13) {
+      text = editor::PRESETS[static_cast<std::size_t>(k - 11)].menutext;
+    } else {
+      text = k == 14 ? "SAVE CHANGES" : "DISCARD CHANGES";
+    }
+    text.resize(15, ' ');
+    tui::PRINTAT(text, 2, 14 + k, k == highlighted ? 15 : 4, 0);
+  }
+  tui::PLACECURSOR(1, 1, 1, 0);
+  return tui::CONSOLE.grid;
+}
+
+constexpr tui::Position kHome{1, 1};
+
+void BM_FullRepaint(benchmark::State& state) {
+  const tui::Grid grid = firstscreen(1);
+  tui::Renderer renderer;
+  std::size_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    renderer.invalidate();
+    const std::string out = renderer.frame(grid, kHome, tui::CursorShape::Hidden);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullRepaint);
+
+void BM_MenuMove(benchmark::State& state) {
+  const tui::Grid first = firstscreen(1);
+  const tui::Grid second = firstscreen(2);
+  tui::Renderer renderer;
+  (void)renderer.frame(first, kHome, tui::CursorShape::Hidden);
+  bool down = true;
+  std::size_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    const std::string out = renderer.frame(down ? second : first, kHome, tui::CursorShape::Hidden);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+    down = !down;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MenuMove);
+
+// Nothing changed: the price of comparing all 4000 cells, paid on every wait for a key.
+void BM_NoChange(benchmark::State& state) {
+  const tui::Grid grid = firstscreen(1);
+  tui::Renderer renderer;
+  (void)renderer.frame(grid, kHome, tui::CursorShape::Hidden);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    const std::string out = renderer.frame(grid, kHome, tui::CursorShape::Hidden);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_NoChange);
+
+}  // namespace
