@@ -28,13 +28,6 @@ std::string chomp(std::string s) {
   return s;
 }
 
-// The foreground of column x, row y (from 1) as the pane shows it now; -2 off the capture.
-int fgat(Tmux& t, std::size_t x, std::size_t y) {
-  const auto cells = t.cells();
-  if (y < 1 || y > cells.size() || x < 1 || x > cells[y - 1].size()) return -2;
-  return cells[y - 1][x - 1].fg;
-}
-
 std::string panelline(std::size_t k, int v) {
   return std::string(e2e::kFields[k].label) + "  " + std::to_string(v);
 }
@@ -238,8 +231,8 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   auto expected = e2e::firstscreen(e2e::kDefault);
   expected.resize(55);
   EXPECT_EQ(t.visible(), expected) << t.screen();
-  EXPECT_EQ(fgat(t, 2, 16), 15) << "the highlight on item 2";
-  EXPECT_EQ(fgat(t, 2, 15), 1) << "item 1 plain again";
+  EXPECT_EQ(e2e::h8::foreground(t, 2, 16), 15) << "the highlight on item 2";
+  EXPECT_EQ(e2e::h8::foreground(t, 2, 15), 1) << "item 1 plain again";
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -268,7 +261,8 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
   EXPECT_EQ(t.status(), -1) << "the break ended the menu";
   t.keys({"Down"});
-  EXPECT_TRUE(e2e::h8::waituntil([&t] { return fgat(t, 2, 16) == 15; })) << "the menu took no key";
+  EXPECT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 16) == 15; }))
+      << "the menu took no key";
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);

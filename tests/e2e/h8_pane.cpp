@@ -154,6 +154,12 @@ bool waitformat(Tmux& t, const std::string& fmt, const std::string& value) {
   return waituntil([&] { return t.format(fmt) == value; });
 }
 
+int foreground(Tmux& t, std::size_t x, std::size_t y) {
+  const auto cells = t.cells();
+  if (y < 1 || y > cells.size() || x < 1 || x > cells[y - 1].size()) return -2;
+  return cells[y - 1][x - 1].fg;
+}
+
 std::string describe(const std::vector<std::vector<Cell>>& cells) {
   std::string out;
   for (const auto& row : cells) {

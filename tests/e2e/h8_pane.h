@@ -46,6 +46,9 @@ bool waitformat(Tmux& t, const std::string& fmt, const std::string& value);
 // Waits until done() holds; whether it came to hold.
 bool waituntil(const std::function<bool()>& done);
 
+// The foreground of column x, row y (both from 1) as the pane shows it now; -2 off the screen.
+int foreground(Tmux& t, std::size_t x, std::size_t y);
+
 // Cells as text, a row a line and each cell as glyph, colours and attributes, for comparing
 // whole captures and showing where they differ.
 std::string describe(const std::vector<std::vector<Cell>>& cells);
