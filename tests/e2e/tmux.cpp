@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace e2e {
 namespace {
 
 constexpr auto kPoll = 20ms;
+// Longer than any test may run (ctest stops one after 120 s).
+constexpr auto kWatchdog = std::chrono::seconds(180);
 constexpr std::string_view kEndTitle = "ammotune-e2e-end:";
 
 // The text quoted for sh.
@@ -114,6 +117,27 @@ int spawn(std::vector<std::string> argv, std::string* out, std::string* err) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Starts argv in a new process group, its output dropped; its pid, or -1.
+pid_t spawnalone(std::vector<std::string> argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  auto env = environment();
+  auto envp = pointers(env);
+  auto args = pointers(argv);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
 // Applies one SGR sequence's parameters to the cell's attributes.
 void applysgr(const std::string& params, Cell& pen) {
   std::vector<int> p;
@@ -189,7 +213,15 @@ Tmux::Tmux() {
 }
 
 Tmux::~Tmux() {
-  if (started_) tmux({"kill-server"});
+  if (watchdog_ > 0) {
+    ::kill(-watchdog_, SIGKILL);
+    ::waitpid(watchdog_, nullptr, 0);
+  }
+  if (started_) {
+    tmux({"kill-server"});
+    // tmux leaves its socket behind.
+    if (!socketpath_.empty()) ::unlink(socketpath_.c_str());
+  }
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -238,36 +270,25 @@ void Tmux::start(const Launch& launch) {
   script += "printf '\\033]2;" + std::string(kEndTitle) + "%d\\033\\\\' \"$s\"\n";
   if (launch.hold) script += "exec sleep 86400\n";
   script += "exit $s\n";
+  const std::string watchdog = "sleep " + std::to_string(kWatchdog.count()) + "; p=$(tmux -L " +
+                               socket_ + " display -p '#{socket_path}'); tmux -L " + socket_ +
+                               " kill-server; rm -f \"$p\"";
+  const std::string cols = std::to_string(launch.cols);
+  const std::string rows = std::to_string(launch.rows);
   started_ = true;
-  const Result r = tmux({"set-option",
-                         "-g",
-                         "remain-on-exit",
-                         "on",
-                         ";",
-                         "set-option",
-                         "-g",
-                         "status",
-                         "off",
-                         ";",
-                         "set-option",
-                         "-g",
-                         "default-terminal",
-                         launch.term,
-                         ";",
-                         "new-session",
-                         "-d",
-                         "-s",
-                         "e2e",
-                         "-x",
-                         std::to_string(launch.cols),
-                         "-y",
-                         std::to_string(launch.rows),
-                         "-c",
-                         dir_.string(),
-                         "/bin/sh",
-                         "-c",
-                         script});
+  // clang-format off
+  const Result r = tmux({
+      "set-option", "-g", "remain-on-exit", "on", ";",
+      "set-option", "-g", "status", "off", ";",
+      "set-option", "-g", "default-terminal", launch.term, ";",
+      "new-session", "-d", "-s", "e2e", "-x", cols, "-y", rows, "-c", dir_.string(),
+          "/bin/sh", "-c", script});
+  // clang-format on
   if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
+  socketpath_ = format("#{socket_path}");
+  // Should this process die before its destructor runs, the server still goes in a while: a
+  // shell in a process group of its own that the destructor ends.
+  watchdog_ = spawnalone({"/bin/sh", "-c", watchdog});
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {

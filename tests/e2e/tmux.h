@@ -1,6 +1,8 @@
 // Runs the real program in a tmux pane on a private server, types keys and reads the screen back.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -123,6 +125,8 @@ class Tmux {
   bool ended();
 
   std::string socket_;         // the private server's socket name
+  std::string socketpath_;     // its file, removed at the end
+  pid_t watchdog_ = -1;        // ends the server should the destructor never run
   std::filesystem::path dir_;  // the pane's working directory
   bool started_ = false;       // the server runs
 };
