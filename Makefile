@@ -64,6 +64,10 @@ bench:
 	bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
 	$(BENCH_BUILD)/bench/ammotune_bench
 
+# The README's pictures, taken from the real program in an 80 x 50 tmux pane.
+screenshot: build
+	tools/screenshot.sh $(BUILD)/ammotune $(BUILD)/mkdemo $(BUILD)/ansi2svg docs
+
 # PREFIX is given at install time, so it holds even when $(BUILD) was configured with another;
 # DESTDIR (staged installs, packaging) is handed to cmake --install through the environment.
 install: build

@@ -1,0 +1,355 @@
+// Turns a captured terminal screen (tmux capture-pane -p -e: text with SGR colour sequences) into
+// an SVG picture of the PC text screen: each cell's background as a rectangle in the PC palette,
+// the half and full blocks as rectangles, every other glyph as text.
+//
+//   ansi2svg [--cursor COL,ROW] [--title TEXT] < screen.ans > screen.svg
+//
+// COL and ROW count from 0, as tmux reports the cursor; the cursor is drawn as an underline.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kCols = 80;      // the program's screen
+constexpr int kRows = 50;      //
+constexpr int kCellW = 8;      // the 8 x 8 character cell of the PC's 80 x 50 mode
+constexpr int kCellH = 8;      //
+constexpr int kScale = 2;      // the picture's size on a page, in pixels per cell pixel
+constexpr int kDefaultFg = 7;  // the terminal's own colours stand for light grey on black
+constexpr int kDefaultBg = 0;  //
+
+// The sixteen colours of the PC text palette, by PC colour number.
+constexpr std::array<std::string_view, 16> kPalette{
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+
+// ANSI colour number 0..7 to PC colour number: ANSI 1 red is PC 4, ANSI 4 blue is PC 1.
+constexpr std::array<int, 8> kFromAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Cell {
+  char32_t ch = U' ';   // the glyph
+  int fg = kDefaultFg;  // PC colour 0..15
+  int bg = kDefaultBg;  // PC colour 0..15
+};
+
+using Screen = std::array<std::array<Cell, kCols>, kRows>;
+
+struct Pen {
+  int fg = -1;           // PC colour, or -1 for the terminal's default
+  int bg = -1;           //
+  bool bold = false;     // SGR 1: a bright foreground for colours 0..7
+  bool reverse = false;  // SGR 7
+};
+
+// A colour of the 256-colour cube or grey ramp, to the nearest of the sixteen: only the first
+// sixteen are expected from a screen drawn in PC colours.
+int fromindexed(int n) {
+  if (n < 8) return kFromAnsi[static_cast<std::size_t>(n)];
+  if (n < 16) return 8 + kFromAnsi[static_cast<std::size_t>(n - 8)];
+  return kDefaultFg;
+}
+
+void applysgr(Pen& pen, const std::vector<int>& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p == 0) {
+      pen = Pen{};
+    } else if (p == 1) {
+      pen.bold = true;
+    } else if (p == 22) {
+      pen.bold = false;
+    } else if (p == 7) {
+      pen.reverse = true;
+    } else if (p == 27) {
+      pen.reverse = false;
+    } else if (p >= 30 && p <= 37) {
+      pen.fg = kFromAnsi[static_cast<std::size_t>(p - 30)];
+    } else if (p == 39) {
+      pen.fg = -1;
+    } else if (p >= 40 && p <= 47) {
+      pen.bg = kFromAnsi[static_cast<std::size_t>(p - 40)];
+    } else if (p == 49) {
+      pen.bg = -1;
+    } else if (p >= 90 && p <= 97) {
+      pen.fg = 8 + kFromAnsi[static_cast<std::size_t>(p - 90)];
+    } else if (p >= 100 && p <= 107) {
+      pen.bg = 8 + kFromAnsi[static_cast<std::size_t>(p - 100)];
+    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+      (p == 38 ? pen.fg : pen.bg) = fromindexed(params[i + 2]);
+      i += 2;
+    } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+      i += 4;  // direct colour: not a PC colour, left as it was
+    }
+  }
+}
+
+Cell paint(char32_t ch, const Pen& pen) {
+  Cell c{ch, pen.fg < 0 ? kDefaultFg : pen.fg, pen.bg < 0 ? kDefaultBg : pen.bg};
+  if (pen.bold && c.fg < 8) c.fg += 8;
+  if (pen.reverse) std::swap(c.fg, c.bg);
+  return c;
+}
+
+// One UTF-8 character starting at text[i]; advances i. A malformed byte reads as U+FFFD.
+char32_t utf8at(std::string_view text, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(text[i++]);
+  int more = 0;
+  char32_t ch = 0;
+  if (b0 < 0x80) return b0;
+  if ((b0 & 0xE0) == 0xC0) {
+    more = 1;
+    ch = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    more = 2;
+    ch = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    more = 3;
+    ch = b0 & 0x07;
+  } else {
+    return U'\uFFFD';
+  }
+  for (; more > 0; --more) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return U'\uFFFD';
+    ch = (ch << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  return ch;
+}
+
+Screen parse(std::string_view input) {
+  Screen screen{};
+  Pen pen;
+  int row = 0;
+  int col = 0;
+  std::size_t i = 0;
+  while (i < input.size() && row < kRows) {
+    const char b = input[i];
+    if (b == '\n') {
+      ++row;
+      col = 0;
+      ++i;
+    } else if (b == '\x1b' && i + 1 < input.size() && input[i + 1] == '[') {
+      // A control sequence: only SGR (final byte 'm') changes anything.
+      std::vector<int> params{0};
+      i += 2;
+      while (i < input.size() && input[i] >= 0x30 && input[i] <= 0x3F) {
+        if (input[i] == ';' || input[i] == ':') {
+          params.push_back(0);
+        } else if (input[i] >= '0' && input[i] <= '9') {
+          params.back() = params.back() * 10 + (input[i] - '0');
+        }
+        ++i;
+      }
+      while (i < input.size() && input[i] >= 0x20 && input[i] <= 0x2F) ++i;
+      if (i < input.size() && input[i] == 'm') applysgr(pen, params);
+      ++i;
+    } else if (static_cast<unsigned char>(b) < 0x20) {
+      ++i;  // other control characters take no cell
+    } else {
+      const char32_t ch = utf8at(input, i);
+      if (col < kCols)
+        screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = paint(ch, pen);
+      ++col;
+    }
+  }
+  return screen;
+}
+
+// The part of the cell a block element covers, in eighths: x, y, width, height.
+struct Block {
+  int x, y, w, h;  // in cell pixels
+};
+
+bool blockof(char32_t ch, Block& out) {
+  switch (ch) {
+    case U'\u2580':  // upper half
+      out = {0, 0, kCellW, kCellH / 2};
+      return true;
+    case U'\u2584':  // lower half
+      out = {0, kCellH / 2, kCellW, kCellH / 2};
+      return true;
+    case U'\u2588':  // full block
+      out = {0, 0, kCellW, kCellH};
+      return true;
+    case U'\u258C':  // left half
+      out = {0, 0, kCellW / 2, kCellH};
+      return true;
+    case U'\u2590':  // right half
+      out = {kCellW / 2, 0, kCellW / 2, kCellH};
+      return true;
+    default:
+      return false;
+  }
+}
+
+void appendutf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+void appendescaped(std::string& out, char32_t ch) {
+  switch (ch) {
+    case U'&':
+      out += "&amp;";
+      break;
+    case U'<':
+      out += "&lt;";
+      break;
+    case U'>':
+      out += "&gt;";
+      break;
+    default:
+      appendutf8(out, ch);
+  }
+}
+
+// A number of hundredths as a decimal: 2880 is "28.80".
+void appendhundredths(std::string& out, int hundredths) {
+  out += std::to_string(hundredths / 100);
+  out += '.';
+  out += static_cast<char>('0' + hundredths / 10 % 10);
+  out += static_cast<char>('0' + hundredths % 10);
+}
+
+std::string rect(int x, int y, int w, int h, int colour) {
+  return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" +
+         std::string(kPalette[static_cast<std::size_t>(colour)]) + "\"/>\n";
+}
+
+bool istext(const Cell& c) {
+  Block b{};
+  return c.ch != U' ' && c.ch != 0 && c.fg != c.bg && !blockof(c.ch, b);
+}
+
+std::string render(const Screen& screen, int cursorcol, int cursorrow, std::string_view title) {
+  const int width = kCols * kCellW;
+  const int height = kRows * kCellH;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                    std::to_string(width * kScale) + "\" height=\"" +
+                    std::to_string(height * kScale) + "\" viewBox=\"0 0 " + std::to_string(width) +
+                    " " + std::to_string(height) + "\" shape-rendering=\"crispEdges\">\n";
+  if (!title.empty()) {
+    svg += "<title>";
+    for (const char c : title) appendescaped(svg, static_cast<unsigned char>(c));
+    svg += "</title>\n";
+  }
+  svg += rect(0, 0, width, height, 0);
+  // Backgrounds, a run of equal cells at a time.
+  for (int r = 0; r < kRows; ++r) {
+    const auto& line = screen[static_cast<std::size_t>(r)];
+    for (int c = 0; c < kCols;) {
+      const int bg = line[static_cast<std::size_t>(c)].bg;
+      int end = c + 1;
+      while (end < kCols && line[static_cast<std::size_t>(end)].bg == bg) ++end;
+      if (bg != 0) svg += rect(c * kCellW, r * kCellH, (end - c) * kCellW, kCellH, bg);
+      c = end;
+    }
+  }
+  // Block elements, merged along a row where the same block repeats in the same colour.
+  for (int r = 0; r < kRows; ++r) {
+    const auto& line = screen[static_cast<std::size_t>(r)];
+    for (int c = 0; c < kCols;) {
+      const Cell& cell = line[static_cast<std::size_t>(c)];
+      Block b{};
+      if (!blockof(cell.ch, b) || cell.fg == cell.bg) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      while (end < kCols && line[static_cast<std::size_t>(end)].ch == cell.ch &&
+             line[static_cast<std::size_t>(end)].fg == cell.fg) {
+        ++end;
+      }
+      const int w = b.w == kCellW ? (end - c) * kCellW : b.w;
+      if (b.w != kCellW) end = c + 1;  // half-width blocks leave gaps: one at a time
+      svg += rect(c * kCellW + b.x, r * kCellH + b.y, w, b.h, cell.fg);
+      c = end;
+    }
+  }
+  // Glyphs, a run of one colour at a time, each placed on its cell. At 9.6 units the font's
+  // capitals are 7 of the cell's 8 rows tall, as in the PC's 8 x 8 font, and its glyphs 5.76
+  // wide: the group stretches them by 8 / 5.76 = 25 / 18 to fill the square cells, so the
+  // positions inside it are columns times 5.76.
+  svg +=
+      "<g font-family=\"'DejaVu Sans Mono', Consolas, Menlo, monospace\" font-size=\"9.6\" "
+      "font-weight=\"bold\" transform=\"scale(1.38889 1)\">\n";
+  for (int r = 0; r < kRows; ++r) {
+    const auto& line = screen[static_cast<std::size_t>(r)];
+    for (int c = 0; c < kCols;) {
+      if (!istext(line[static_cast<std::size_t>(c)])) {
+        ++c;
+        continue;
+      }
+      const int fg = line[static_cast<std::size_t>(c)].fg;
+      std::string xs;
+      std::string text;
+      for (; c < kCols; ++c) {
+        const Cell& cell = line[static_cast<std::size_t>(c)];
+        if (!istext(cell) || cell.fg != fg) break;
+        if (!xs.empty()) xs += ' ';
+        appendhundredths(xs, c * 576);
+        appendescaped(text, cell.ch);
+      }
+      svg += "<text x=\"";
+      svg += xs;
+      svg += "\" y=\"" + std::to_string(r * kCellH + 7) + "\" fill=\"";
+      svg += kPalette[static_cast<std::size_t>(fg)];
+      svg += "\">";
+      svg += text;
+      svg += "</text>\n";
+    }
+  }
+  svg += "</g>\n";
+  if (cursorrow >= 0 && cursorrow < kRows && cursorcol >= 0 && cursorcol < kCols) {
+    const Cell& cell =
+        screen[static_cast<std::size_t>(cursorrow)][static_cast<std::size_t>(cursorcol)];
+    svg += rect(cursorcol * kCellW, cursorrow * kCellH + kCellH - 1, kCellW, 1, cell.fg);
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int cursorcol = -1;
+  int cursorrow = -1;
+  std::string title;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--cursor" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d,%d", &cursorcol, &cursorrow) != 2) {
+        std::cerr << "ansi2svg: --cursor wants COL,ROW\n";
+        return 2;
+      }
+    } else if (arg == "--title" && i + 1 < argc) {
+      title = argv[++i];
+    } else {
+      std::cerr << "usage: ansi2svg [--cursor COL,ROW] [--title TEXT] < screen.ans > screen.svg\n";
+      return 2;
+    }
+  }
+  const std::string input{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
+  std::cout << render(parse(input), cursorcol, cursorrow, title);
+  return std::cout.good() ? 0 : 1;
+}
