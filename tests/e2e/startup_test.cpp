@@ -59,6 +59,7 @@ TEST_P(E2eStartupFault, ReportOnTheUnchangedScreenThenPromptThenStatus255) {
   EXPECT_EQ(t.status(), 255);
   // Still the same screen afterwards, and the key was not echoed.
   const auto after = t.lines();
+  ASSERT_GE(after.size(), 4u);
   EXPECT_EQ(after[0].substr(0, kMarker.size()), kMarker) << t.screen();
   EXPECT_TRUE(std::regex_match(after[1], reportline(f.message))) << t.screen();
   EXPECT_EQ(after[3].substr(0, kPrompt.size()), kPrompt) << t.screen();
