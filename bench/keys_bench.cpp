@@ -28,15 +28,22 @@ void BM_DecodeKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeKeys);
 
-// One cursor key as it comes from the terminal, read and decoded on its own.
-void BM_DecodeOneKey(benchmark::State& state) {
+// A burst of Down keys read at once, as key repeat or a paste delivers them: the cost per key
+// should not grow with the burst.
+void BM_DecodeBurst(benchmark::State& state) {
+  std::string stream;
+  for (int64_t i = 0; i < state.range(0); ++i) stream += "\x1b[B";
   tui::KeyDecoder decoder;
+  int64_t keys = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    decoder.feed("\x1b[B");
-    auto key = decoder.next();
-    benchmark::DoNotOptimize(key);
+    decoder.feed(stream);
+    while (auto key = decoder.next()) {
+      benchmark::DoNotOptimize(key->data());
+      ++keys;
+    }
   }
+  state.SetItemsProcessed(keys);
 }
-BENCHMARK(BM_DecodeOneKey);
+BENCHMARK(BM_DecodeBurst)->Arg(1)->Arg(16)->Arg(128);
 
 }  // namespace
