@@ -8,6 +8,7 @@
 # session_stop              kills our own tmux server and removes $WORK
 
 SOCK=""
+SOCKPATH=""
 WORK=""
 # shellcheck disable=SC2034 # read by the scripts that source this one
 PANEPID=""
@@ -19,7 +20,10 @@ session_tmux() {
 session_stop() {
   if [ -n "$SOCK" ]; then
     session_tmux kill-server 2>/dev/null || :
+    # tmux leaves the socket file of a killed server behind.
+    if [ -n "$SOCKPATH" ]; then rm -f "$SOCKPATH"; fi
     SOCK=""
+    SOCKPATH=""
   fi
   if [ -n "$WORK" ]; then
     rm -rf "$WORK"
@@ -80,6 +84,7 @@ session_start() {
   # program's first byte; exec keeps the pane's process id for the program.
   session_tmux new-session -d -s ammotune -x 80 -y 50 -c "$WORK" \
     "read go <go; LC_ALL=C.UTF-8 TERM=screen exec '$bin'"
+  SOCKPATH=$(session_tmux display-message -p '#{socket_path}')
   session_tmux set-option -g status off
   session_tmux set-option -g escape-time 0
   session_tmux resize-window -t ammotune -x 80 -y 50
