@@ -156,28 +156,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eSignalEnd,
                                            Ending{"QuitInTheEditor", SIGQUIT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Place {
+  const char* name;  // test name
+  bool editing;      // the line editor waits (else the menu)
+};
+
+class E2eStop : public ::testing::TestWithParam<Place> {};
+
 // SIGTSTP from outside, to a program run as a shell's job: while it is stopped the terminal is
 // the shell's again (normal screen, cursor shown, modes as found); SIGCONT brings the screen
-// back whole, and the program goes on and ends normally.
-TEST(E2eFaults, StopGivesTheTerminalBackAndContinueRepaints) {
+// back whole, the cursor as it was, and the program goes on and ends normally.
+TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
+  const bool editing = GetParam().editing;
   Tmux t;
   t.makedemo();
+  const auto original = t.bytes();
   t.start(Launch().size(100, 55).run(e2e::h8::jobline()).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  if (editing) {
+    choose(t, 5);
+    ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
+    t.type("12");
+    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  }
   const pid_t pid = e2e::h8::programpid(t);
   ASSERT_GT(pid, 0);
   const auto before = t.cells();
+  const std::string cursor = t.format("#{cursor_flag} #{cursor_x} #{cursor_y}");
+  EXPECT_EQ(cursor.substr(0, 1), editing ? "1" : "0");
   const std::string modes = chomp(t.text("stty.before"));
   ASSERT_FALSE(modes.empty());
   EXPECT_NE(e2e::h8::outsidestty(t), modes) << "the program runs in raw mode";
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "0")) << t.screen();
-  const auto deadline = std::chrono::steady_clock::now() + e2e::kPatience;
-  while (e2e::h8::processstate(pid) != 'T' && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_EQ(e2e::h8::processstate(pid), 'T') << "not stopped";
+  ASSERT_TRUE(e2e::h8::waituntil([pid] { return e2e::h8::processstate(pid) == 'T'; }))
+      << "not stopped";
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
   EXPECT_EQ(e2e::h8::outsidestty(t), modes);
   for (const auto& line : t.lines()) {
@@ -188,23 +202,35 @@ TEST(E2eFaults, StopGivesTheTerminalBackAndContinueRepaints) {
   ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "1")) << t.screen();
   t.waitfor("DISCARD CHANGES");
   t.settle();
-  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
-  EXPECT_EQ(t.format("#{cursor_flag}"), "0");
+  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
+  EXPECT_EQ(t.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), cursor);
   EXPECT_NE(e2e::h8::outsidestty(t), modes) << "raw mode again";
-  edit(t, 5, 100);
+  if (editing) {
+    t.type("3");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitfor(panelline(4, 123))) << t.screen();
+  } else {
+    edit(t, 5, 123);
+  }
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, E2eStop,
+                         ::testing::Values(Place{"InTheMenu", false}, Place{"InTheEditor", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal shrinks below 80 x 50 while the menu waits, and grows back: nothing crashes, and
 // the whole screen comes back as it was, also after the menu has drawn while small.
 TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   Tmux t;
   t.makedemo();
+  const auto original = t.bytes();
   t.start(Launch().size(100, 55).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const auto before = t.cells();
@@ -214,16 +240,16 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
     ASSERT_TRUE(e2e::h8::waitformat(t, "#{pane_width}x#{pane_height}",
                                     std::to_string(cols) + "x" + std::to_string(rows)));
   };
-  resize(60, 30);
+  resize(60, 20);
   t.settle();
   EXPECT_EQ(t.status(), -1) << "ended on the resize\n" << t.screen();
   EXPECT_EQ(Tmux::at(t.lines(), 1, 2, 16), "▌INITIAL HEALTH ") << t.screen();
   resize(100, 55);
   t.settle();
-  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
+  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
 
   // Down while small: the menu redraws on the small terminal, and all of it shows after.
-  resize(79, 49);
+  resize(79, 20);
   t.keys({"Down"});
   t.settle();
   resize(100, 55);
@@ -237,6 +263,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
 }
 
 // SIGINT while the menu waits is Ctrl+Break, a key the menu answers with the bell: exactly one
@@ -249,16 +276,12 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const auto before = t.cells();
   e2e::h8::pipeoutput(t, "output.bin");
-  std::this_thread::sleep_for(100ms);  // pipe-pane is running
   ASSERT_TRUE(e2e::h8::signalprogram(t, SIGINT));
-  const auto deadline = std::chrono::steady_clock::now() + e2e::kPatience;
-  while (t.text("output.bin").empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(20ms);
-  }
+  e2e::h8::waituntil([&t] { return !t.text("output.bin").empty(); });
   t.settle();
   EXPECT_EQ(t.text("output.bin"), "\a");
   EXPECT_EQ(t.format("#{window_bell_flag} #{alternate_on}"), "1 1");
-  EXPECT_EQ(e2e::h8::describe(t.cells()), e2e::h8::describe(before)) << t.screen();
+  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
   EXPECT_EQ(t.status(), -1) << "the break ended the menu";
   t.keys({"Down"});
   EXPECT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 16) == 15; }))

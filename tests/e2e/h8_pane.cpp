@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -160,14 +161,30 @@ int foreground(Tmux& t, std::size_t x, std::size_t y) {
   return cells[y - 1][x - 1].fg;
 }
 
-std::string describe(const std::vector<std::vector<Cell>>& cells) {
+std::string celldiff(const std::vector<std::vector<Cell>>& got,
+                     const std::vector<std::vector<Cell>>& want) {
+  // A blank shows only its background, so its foreground is not compared.
+  auto show = [](const std::vector<Cell>& row, std::size_t x) {
+    if (x >= row.size()) return std::string("(none)");
+    const Cell& c = row[x];
+    const std::string fg = c.glyph == " " ? "_" : std::to_string(c.fg);
+    return c.glyph + "{" + fg + "," + std::to_string(c.bg) + (c.bold ? ",bold" : "") +
+           (c.blink ? ",blink" : "") + "}";
+  };
   std::string out;
-  for (const auto& row : cells) {
-    for (const Cell& c : row) {
-      out += c.glyph + "{" + std::to_string(c.fg) + "," + std::to_string(c.bg) +
-             (c.bold ? "b" : "") + (c.blink ? "k" : "") + "}";
+  int shown = 0;
+  const std::vector<Cell> none;
+  for (std::size_t y = 0; y < std::max(got.size(), want.size()) && shown < 8; ++y) {
+    const auto& g = y < got.size() ? got[y] : none;
+    const auto& w = y < want.size() ? want[y] : none;
+    for (std::size_t x = 0; x < std::max(g.size(), w.size()) && shown < 8; ++x) {
+      const std::string a = show(g, x);
+      const std::string b = show(w, x);
+      if (a == b) continue;
+      out += "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + ": " + a +
+             " against " + b + "\n";
+      ++shown;
     }
-    out += "\n";
   }
   return out;
 }

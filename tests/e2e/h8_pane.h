@@ -49,9 +49,10 @@ bool waituntil(const std::function<bool()>& done);
 // The foreground of column x, row y (both from 1) as the pane shows it now; -2 off the screen.
 int foreground(Tmux& t, std::size_t x, std::size_t y);
 
-// Cells as text, a row a line and each cell as glyph, colours and attributes, for comparing
-// whole captures and showing where they differ.
-std::string describe(const std::vector<std::vector<Cell>>& cells);
+// Where two captures differ, as they show: the first few cells that do, as "column x, row y:
+// glyph{fg,bg} against glyph{fg,bg}" (a blank's foreground is not compared); empty when none.
+std::string celldiff(const std::vector<std::vector<Cell>>& got,
+                     const std::vector<std::vector<Cell>>& want);
 
 // Starts copying everything the pane's program writes into the pane's file name.
 void pipeoutput(Tmux& t, const std::string& name);

@@ -133,6 +133,7 @@ TEST_P(E2eTerminal, KeysAndColours) {
 TEST_P(E2eTerminal, CLocaleDrawsInAsciiOrLineDrawing) {
   Tmux t;
   t.makedemo();
+  const auto original = t.bytes();
   t.start(Launch()
               .size(100, 55)
               .terminal(GetParam())
@@ -201,6 +202,7 @@ TEST_P(E2eTerminal, CLocaleDrawsInAsciiOrLineDrawing) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
+  EXPECT_EQ(t.bytes(), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, E2eTerminal,
