@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // environ
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,6 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace e2e::h8 {
 namespace {
@@ -33,6 +31,7 @@ std::string run(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<std::string> args = argv;
   std::vector<char*> p;
+  p.reserve(args.size() + 1);
   for (auto& a : args) p.push_back(a.data());
   p.push_back(nullptr);
   pid_t pid = -1;
@@ -181,8 +180,9 @@ std::string celldiff(const std::vector<std::vector<Cell>>& got,
       const std::string a = show(g, x);
       const std::string b = show(w, x);
       if (a == b) continue;
-      out += "column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + ": " + a +
-             " against " + b + "\n";
+      out += "column " + std::to_string(x + 1);
+      out += ", row " + std::to_string(y + 1);
+      out.append(": ").append(a).append(" against ").append(b).append("\n");
       ++shown;
     }
   }
