@@ -3,12 +3,10 @@
 // terminal that shrinks below the grid and grows back, and SIGINT as Ctrl+Break. Each leaves
 // the terminal as found and DOOM.EXE as the fault allows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "e2e/doom.h"
 #include "e2e/h8_pane.h"
@@ -18,7 +16,6 @@ namespace {
 
 using e2e::Launch;
 using e2e::Tmux;
-using namespace std::chrono_literals;
 
 const std::string kPrompt = "Hit any key to return to system";
 const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
