@@ -67,12 +67,17 @@ void writeall(int fd, std::string_view bytes) {
   }
 }
 
-// Both descriptors are the same terminal device.
+// Both descriptors are the same terminal device. The display is usually /dev/tty, a device of
+// its own that stands for the controlling terminal, so two descriptors that are both this
+// session's controlling terminal are the same one too.
 bool sameterminal(int a, int b) {
   struct stat sa {};
   struct stat sb {};
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+  if (!S_ISCHR(sa.st_mode) || !S_ISCHR(sb.st_mode)) return false;
+  if (sa.st_rdev == sb.st_rdev) return true;
+  const pid_t session = ::getsid(0);
+  return session != -1 && ::tcgetsid(a) == session && ::tcgetsid(b) == session;
 }
 
 std::string cursorto(int row, int col) {
