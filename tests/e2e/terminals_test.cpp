@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::Cell;
+using e2e::expectcolours;
 using e2e::Launch;
 using e2e::Tmux;
 
@@ -29,22 +30,6 @@ std::string termname(const ::testing::TestParamInfo<const char*>& info) {
     name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
   }
   return name;
-}
-
-// Columns x1..x2 of row y (from 1) drawn fg on bg, not bold; blanks show only their background.
-void expectcolours(Tmux& t, int y, int x1, int x2, int fg, int bg) {
-  const auto cells = t.cells();
-  ASSERT_LE(static_cast<std::size_t>(y), cells.size());
-  const auto& row = cells[static_cast<std::size_t>(y - 1)];
-  ASSERT_LE(static_cast<std::size_t>(x2), row.size()) << "row " << y;
-  for (int x = x1; x <= x2; ++x) {
-    const Cell& c = row[static_cast<std::size_t>(x - 1)];
-    if (c.glyph != " ") {
-      EXPECT_EQ(c.fg, fg) << "column " << x << ", row " << y << ": " << c.glyph;
-    }
-    EXPECT_EQ(c.bg, bg) << "column " << x << ", row " << y << ": " << c.glyph;
-    EXPECT_FALSE(c.bold) << "column " << x << ", row " << y;
-  }
 }
 
 // Waits until the entry row of the dialog for item 2 (row 16, typing from column 19) shows
@@ -82,16 +67,17 @@ TEST_P(E2eTerminal, KeysAndColours) {
 
   // The panel: frame and labels blue, values red; the menu: items red, the highlight bright
   // white; all on black.
-  expectcolours(t, 1, 1, 42, kBlue, kBlack);
-  expectcolours(t, 2, 1, 18, kBlue, kBlack);
-  expectcolours(t, 2, 19, 22, kRed, kBlack);
-  expectcolours(t, 2, 23, 42, kBlue, kBlack);
-  expectcolours(t, 12, 1, 42, kBlue, kBlack);
-  expectcolours(t, 14, 1, 17, kBlue, kBlack);
-  expectcolours(t, 15, 2, 16, kBrightWhite, kBlack);
-  expectcolours(t, 16, 2, 16, kRed, kBlack);
-  expectcolours(t, 29, 2, 16, kRed, kBlack);
-  expectcolours(t, 30, 1, 17, kBlue, kBlack);
+  const auto cells = t.cells();
+  expectcolours(cells, 1, 1, 42, kBlue, kBlack);
+  expectcolours(cells, 2, 1, 18, kBlue, kBlack);
+  expectcolours(cells, 2, 19, 22, kRed, kBlack);
+  expectcolours(cells, 2, 23, 42, kBlue, kBlack);
+  expectcolours(cells, 12, 1, 42, kBlue, kBlack);
+  expectcolours(cells, 14, 1, 17, kBlue, kBlack);
+  expectcolours(cells, 15, 2, 16, kBrightWhite, kBlack);
+  expectcolours(cells, 16, 2, 16, kRed, kBlack);
+  expectcolours(cells, 29, 2, 16, kRed, kBlack);
+  expectcolours(cells, 30, 1, 17, kBlue, kBlack);
 
   // Down, Down, Up: the highlight on item 2, and Enter opens its dialog.
   t.keys({"Down", "Down"});
@@ -100,8 +86,8 @@ TEST_P(E2eTerminal, KeysAndColours) {
   t.keys({"Up"});
   ASSERT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 16) == kBrightWhite; }))
       << "the highlight on item 2";
-  expectcolours(t, 15, 2, 16, kRed, kBlack);
-  expectcolours(t, 17, 2, 16, kRed, kBlack);
+  expectcolours(t.cells(), 15, 2, 16, kRed, kBlack);
+  expectcolours(t.cells(), 17, 2, 16, kRed, kBlack);
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor("ENTER VALUE ( 0 TO   1000000)")) << t.screen();
 
@@ -112,7 +98,7 @@ TEST_P(E2eTerminal, KeysAndColours) {
         << "after " << testing::PrintToString(step.keys) << " and \"" << step.typed << "\"\n"
         << t.screen();
   }
-  expectcolours(t, 16, 19, 24, kBrightWhite, kBlack);
+  expectcolours(t.cells(), 16, 19, 24, kBrightWhite, kBlack);
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor("INITIAL BULLETS:  62780")) << t.screen();
 
