@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Amounts, AcceptNumber,
                                                       std::nullopt},
                                            AcceptCase{kNines.c_str(), 0, kMillion, std::nullopt}));
 
-// The dialogs as Part 1.3 calls them, on a cleared screen.
+// The dialogs as the main menu calls them, on a cleared screen.
 using EntryTest = ConsoleTest;
 
 TEST_F(EntryTest, HealthDialogTakesANumberInItsBox) {

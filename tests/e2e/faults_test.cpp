@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "e2e/doom.h"
-#include "e2e/h8_pane.h"
+#include "e2e/pane.h"
 #include "e2e/tmux.h"
 
 namespace {
@@ -128,7 +128,7 @@ TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   edit(t, 5, 100);
   if (e.editing) {
@@ -137,7 +137,7 @@ TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
     t.type("12");
     ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
   }
-  ASSERT_TRUE(e2e::h8::signalprogram(t, e.signo));
+  ASSERT_TRUE(e2e::pane::signalprogram(t, e.signo));
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 128 + e.signo);
   expectrestored(t);
@@ -168,7 +168,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::h8::jobline()).modes().keep());
+  t.start(Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   if (editing) {
     choose(t, 5);
@@ -176,32 +176,32 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
     t.type("12");
     ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
   }
-  const pid_t pid = e2e::h8::programpid(t);
+  const pid_t pid = e2e::pane::programpid(t);
   ASSERT_GT(pid, 0);
   const auto before = t.cells();
   const std::string cursor = t.format("#{cursor_flag} #{cursor_x} #{cursor_y}");
   EXPECT_EQ(cursor.substr(0, 1), editing ? "1" : "0");
   const std::string modes = chomp(t.text("stty.before"));
   ASSERT_FALSE(modes.empty());
-  EXPECT_NE(e2e::h8::outsidestty(t), modes) << "the program runs in raw mode";
+  EXPECT_NE(e2e::pane::outsidestty(t), modes) << "the program runs in raw mode";
 
   ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-  ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "0")) << t.screen();
-  ASSERT_TRUE(e2e::h8::waituntil([pid] { return e2e::h8::processstate(pid) == 'T'; }))
+  ASSERT_TRUE(e2e::pane::waitformat(t, "#{alternate_on}", "0")) << t.screen();
+  ASSERT_TRUE(e2e::pane::waituntil([pid] { return e2e::pane::processstate(pid) == 'T'; }))
       << "not stopped";
   EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-  EXPECT_EQ(e2e::h8::outsidestty(t), modes);
+  EXPECT_EQ(e2e::pane::outsidestty(t), modes);
   for (const auto& line : t.lines()) {
     EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
   }
 
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  ASSERT_TRUE(e2e::h8::waitformat(t, "#{alternate_on}", "1")) << t.screen();
+  ASSERT_TRUE(e2e::pane::waitformat(t, "#{alternate_on}", "1")) << t.screen();
   t.waitfor("DISCARD CHANGES");
   t.settle();
-  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
+  EXPECT_EQ(e2e::pane::celldiff(t.cells(), before), "") << t.screen();
   EXPECT_EQ(t.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), cursor);
-  EXPECT_NE(e2e::h8::outsidestty(t), modes) << "raw mode again";
+  EXPECT_NE(e2e::pane::outsidestty(t), modes) << "raw mode again";
   if (editing) {
     t.type("3");
     t.keys({"Enter"});
@@ -232,10 +232,10 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const auto before = t.cells();
   auto resize = [&t](int cols, int rows) {
-    e2e::h8::command(
+    e2e::pane::command(
         t, {"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y", std::to_string(rows)});
-    ASSERT_TRUE(e2e::h8::waitformat(t, "#{pane_width}x#{pane_height}",
-                                    std::to_string(cols) + "x" + std::to_string(rows)));
+    ASSERT_TRUE(e2e::pane::waitformat(t, "#{pane_width}x#{pane_height}",
+                                      std::to_string(cols) + "x" + std::to_string(rows)));
   };
   resize(60, 20);
   t.settle();
@@ -243,7 +243,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   EXPECT_EQ(Tmux::at(t.lines(), 1, 2, 16), "▌INITIAL HEALTH ") << t.screen();
   resize(100, 55);
   t.settle();
-  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
+  EXPECT_EQ(e2e::pane::celldiff(t.cells(), before), "") << t.screen();
 
   // Down while small: the menu redraws on the small terminal, and all of it shows after.
   resize(79, 20);
@@ -254,8 +254,8 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   auto expected = e2e::firstscreen(e2e::kDefault);
   expected.resize(55);
   EXPECT_EQ(t.visible(), expected) << t.screen();
-  EXPECT_EQ(e2e::h8::foreground(t, 2, 16), 15) << "the highlight on item 2";
-  EXPECT_EQ(e2e::h8::foreground(t, 2, 15), 1) << "item 1 plain again";
+  EXPECT_EQ(e2e::pane::foreground(t, 2, 16), 15) << "the highlight on item 2";
+  EXPECT_EQ(e2e::pane::foreground(t, 2, 15), 1) << "item 1 plain again";
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -269,19 +269,19 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const auto before = t.cells();
-  e2e::h8::pipeoutput(t, "output.bin");
-  ASSERT_TRUE(e2e::h8::signalprogram(t, SIGINT));
-  e2e::h8::waituntil([&t] { return !t.text("output.bin").empty(); });
+  e2e::pane::pipeoutput(t, "output.bin");
+  ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
+  e2e::pane::waituntil([&t] { return !t.text("output.bin").empty(); });
   t.settle();
   EXPECT_EQ(t.text("output.bin"), "\a");
   EXPECT_EQ(t.format("#{window_bell_flag} #{alternate_on}"), "1 1");
-  EXPECT_EQ(e2e::h8::celldiff(t.cells(), before), "") << t.screen();
+  EXPECT_EQ(e2e::pane::celldiff(t.cells(), before), "") << t.screen();
   EXPECT_EQ(t.status(), -1) << "the break ended the menu";
   t.keys({"Down"});
-  EXPECT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 16) == 15; }))
+  EXPECT_TRUE(e2e::pane::waituntil([&t] { return e2e::pane::foreground(t, 2, 16) == 15; }))
       << "the menu took no key";
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
@@ -296,13 +296,13 @@ TEST(E2eFaults, InterruptInTheEditorBreaks) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::h8::pidline()).modes().keep());
+  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("12");
   ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
-  ASSERT_TRUE(e2e::h8::signalprogram(t, SIGINT));
+  ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
   ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
   const auto lines = t.visible();
   EXPECT_EQ(Tmux::at(lines, 18, 16, 10), "▌12*Break*") << t.screen();

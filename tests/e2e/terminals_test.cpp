@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "e2e/doom.h"
-#include "e2e/h8_pane.h"
+#include "e2e/pane.h"
 #include "e2e/tmux.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string termname(const ::testing::TestParamInfo<const char*>& info) {
 // Waits until the entry row of the dialog for item 2 (row 16, typing from column 19) shows
 // exactly text, followed by a blank.
 bool entryshows(Tmux& t, const std::string& text) {
-  return e2e::h8::waituntil([&] {
+  return e2e::pane::waituntil([&] {
     return Tmux::at(t.visible(), 18, 16, static_cast<int>(text.size()) + 2) == "▌" + text + " ";
   });
 }
@@ -81,11 +81,13 @@ TEST_P(E2eTerminal, KeysAndColours) {
 
   // Down, Down, Up: the highlight on item 2, and Enter opens its dialog.
   t.keys({"Down", "Down"});
-  ASSERT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 17) == kBrightWhite; }))
-      << "the highlight on item 3";
+  ASSERT_TRUE(e2e::pane::waituntil([&t] {
+    return e2e::pane::foreground(t, 2, 17) == kBrightWhite;
+  })) << "the highlight on item 3";
   t.keys({"Up"});
-  ASSERT_TRUE(e2e::h8::waituntil([&t] { return e2e::h8::foreground(t, 2, 16) == kBrightWhite; }))
-      << "the highlight on item 2";
+  ASSERT_TRUE(e2e::pane::waituntil([&t] {
+    return e2e::pane::foreground(t, 2, 16) == kBrightWhite;
+  })) << "the highlight on item 2";
   expectcolours(t.cells(), 15, 2, 16, kRed, kBlack);
   expectcolours(t.cells(), 17, 2, 16, kRed, kBlack);
   t.keys({"Enter"});
@@ -128,14 +130,14 @@ TEST_P(E2eTerminal, CLocaleDrawsInAsciiOrLineDrawing) {
               .keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   t.settle();
-  const auto screen = e2e::h8::glyphs(t);
+  const auto screen = e2e::pane::glyphs(t);
   ASSERT_GE(screen.size(), 30u) << t.screen();
   for (std::size_t y = 0; y < screen.size(); ++y) {
     for (std::size_t x = 0; x < screen[y].size(); ++x) {
       const auto& g = screen[y][x];
       const bool ascii = g.glyph.size() == 1 && g.glyph[0] >= 0x20 && g.glyph[0] <= 0x7e;
       const bool line =
-          ascii && g.dec && e2e::h8::kDecGraphics.find(g.glyph[0]) != std::string::npos;
+          ascii && g.dec && e2e::pane::kDecGraphics.find(g.glyph[0]) != std::string::npos;
       EXPECT_TRUE(g.dec ? line || g.glyph == " " : ascii)
           << "column " << x + 1 << ", row " << y + 1 << ": \"" << g.glyph << "\""
           << (g.dec ? " (DEC)" : "");

@@ -11,7 +11,7 @@
 
 #include "e2e/tmux.h"
 
-namespace e2e::h8 {
+namespace e2e::pane {
 
 // The file, in the pane's directory, where the launch lines below leave the program's pid.
 inline constexpr const char* kPidFile = "ammotune.pid";
@@ -70,4 +70,4 @@ std::vector<std::vector<Glyph>> glyphs(Tmux& t);
 // The DEC special graphics characters that VT100 terminals draw as lines and symbols.
 inline constexpr std::string_view kDecGraphics = "`abcdefghijklmnopqrstuvwxyz{|}~";
 
-}  // namespace e2e::h8
+}  // namespace e2e::pane

@@ -1,4 +1,4 @@
-#include "e2e/h8_pane.h"
+#include "e2e/pane.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-namespace e2e::h8 {
+namespace e2e::pane {
 namespace {
 
 using namespace std::chrono_literals;
@@ -233,4 +233,4 @@ std::vector<std::vector<Glyph>> glyphs(Tmux& t) {
   return out;
 }
 
-}  // namespace e2e::h8
+}  // namespace e2e::pane
