@@ -235,6 +235,22 @@ TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
 }
 
+// A cell that only looks like what the display shows sends nothing, and is sent once it really
+// changes: the display keeps a blank on black where the grid has a black-on-black half block.
+TEST(Renderer, CellThatLookedTheSameIsSentOnceItChanges) {
+  Renderer r;
+  Grid g;
+  g.clear(0x00);
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  write(g, 3, 3, "\xdc", 0x00);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+  write(g, 3, 3, "\xdc", 0x07);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[3;3H\x1b[37m\xe2\x96\x84");
+  write(g, 3, 3, "\xdc", 0x00);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D ");
+}
+
 TEST(Renderer, SmallDiffs) {
   Renderer r;
   Grid g;

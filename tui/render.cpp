@@ -1,6 +1,9 @@
 #include "tui/render.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <type_traits>
 
 #include "tui/cp437.h"
 
@@ -33,36 +36,98 @@ bool samelook(Cell a, Cell b) {
   return a == b;
 }
 
+// Sequences are appended straight to the frame: most frames are a handful of short ones, and a
+// string of its own for each cost more than finding the changes.
+
+int digits(int n) {
+  int d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+
+void appendnumber(std::string& out, int n) {
+  std::array<char, 16> buf{};
+  const char* end = std::to_chars(buf.data(), buf.data() + buf.size(), n).ptr;
+  out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
+}
+
 // CSI n final, with n left out when it is 1 (the default).
-std::string relative(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final;
-  return s;
+std::size_t relativesize(int n) {
+  return n == 1 ? 3 : 3 + static_cast<std::size_t>(digits(n));
 }
 
-std::string cursorposition(int row, int col) {
-  if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+void appendrelative(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) appendnumber(out, n);
+  out += final;
 }
 
-// The shortest sequence that takes the cursor from `from` (when known) to row, col.
-std::string movement(std::optional<Position> from, int row, int col) {
-  std::string best = cursorposition(row, col);
-  if (!from) return best;
+// CUP, with the column left out when it is 1 and the row too at the top left.
+std::size_t positionsize(int row, int col) {
+  if (col == 1) return row == 1 ? 3 : 3 + static_cast<std::size_t>(digits(row));
+  return 4 + static_cast<std::size_t>(digits(row) + digits(col));
+}
+
+void appendposition(std::string& out, int row, int col) {
+  out += "\x1b[";
+  if (col != 1) {
+    appendnumber(out, row);
+    out += ';';
+    appendnumber(out, col);
+  } else if (row != 1) {
+    appendnumber(out, row);
+  }
+  out += 'H';
+}
+
+// The shortest way to take the cursor to a place: CUP, or steps down or up and across.
+struct Movement {
+  std::size_t size = 0;   // its bytes
+  bool steps = false;     // relative steps, not CUP
+  int down = 0;           // rows down (negative: up)
+  int across = 0;         // columns right (negative: left), when not by column
+  bool bycolumn = false;  // across by CHA to the column instead
+};
+
+Movement plan(std::optional<Position> from, int row, int col) {
+  Movement m;
+  m.size = positionsize(row, col);
+  if (!from) return m;
   const int dr = row - from->row;
   const int dc = col - from->col;
-  std::string across;
+  std::size_t across = 0;
   if (dc != 0) {
-    across = dc > 0 ? relative(dc, 'C') : relative(-dc, 'D');
-    const std::string absolute = relative(col, 'G');
-    if (absolute.size() < across.size()) across = absolute;
+    across = relativesize(dc > 0 ? dc : -dc);
+    const std::size_t absolute = relativesize(col);
+    m.bycolumn = absolute < across;
+    if (m.bycolumn) across = absolute;
   }
-  std::string down;
-  if (dr != 0) down = dr > 0 ? relative(dr, 'B') : relative(-dr, 'A');
-  if (down.size() + across.size() < best.size()) best = down + across;
-  return best;
+  const std::size_t down = dr != 0 ? relativesize(dr > 0 ? dr : -dr) : 0;
+  if (down + across < m.size) {
+    m.size = down + across;
+    m.steps = true;
+    m.down = dr;
+    m.across = dc;
+  }
+  return m;
 }
+
+void appendmovement(std::string& out, const Movement& m, int row, int col) {
+  if (!m.steps) {
+    appendposition(out, row, col);
+    return;
+  }
+  if (m.down != 0) appendrelative(out, m.down > 0 ? m.down : -m.down, m.down > 0 ? 'B' : 'A');
+  if (m.across == 0) return;
+  if (m.bycolumn) {
+    appendrelative(out, col, 'G');
+  } else {
+    appendrelative(out, m.across > 0 ? m.across : -m.across, m.across > 0 ? 'C' : 'D');
+  }
+}
+
+// Rows are compared as bytes: a cell has no padding, and equal bytes are equal cells.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
@@ -133,16 +198,29 @@ std::string Renderer::clear() {
 
 std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape) {
   std::string out;
-  if (!known_) out = clear();
+  frame(out, grid, cursor, shape);
+  return out;
+}
+
+void Renderer::frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape) {
+  if (!known_) out += clear();
   const int rows = std::min(rows_, SCREENROWS);
   const int cols = std::min(cols_, SCREENCOLS);
+  const std::size_t rowbytes = static_cast<std::size_t>(cols) * sizeof(Cell);
   for (int r = 1; r <= rows; ++r) {
+    // A cell that only looks the same is kept as the grid has it, so an unchanged row is
+    // byte-equal to the grid's and costs one comparison.
+    const Cell* wantrow = &grid.at(r, 1);
+    Cell* shownrow = &front_[index(r, 1)];
+    if (std::memcmp(shownrow, wantrow, rowbytes) == 0) continue;
     for (int c = 1; c <= cols; ++c) {
-      const Cell want = grid.at(r, c);
-      Cell& shown = front_[index(r, c)];
-      if (samelook(shown, want)) continue;
-      moveto(out, r, c);
-      put(out, want, c);
+      const Cell want = wantrow[c - 1];
+      Cell& shown = shownrow[c - 1];
+      if (shown == want) continue;
+      if (!samelook(shown, want)) {
+        moveto(out, r, c);
+        put(out, want, c);
+      }
       shown = want;
     }
   }
@@ -165,16 +243,13 @@ std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape
     visible_ = true;
   }
   setcharset(out, false);  // leave G0 as ASCII for whatever writes next
-  return out;
 }
 
 void Renderer::moveto(std::string& out, int row, int col) {
   if (at_ && at_->row == row && at_->col == col) return;
-  std::string move = movement(at_, row, col);
-  if (at_ && at_->row == row && at_->col < col && reprintgap(out, row, col, move.size())) {
-    return;
-  }
-  out += move;
+  const Movement move = plan(at_, row, col);
+  if (at_ && at_->row == row && at_->col < col && reprintgap(out, row, col, move.size)) return;
+  appendmovement(out, move, row, col);
   at_ = Position{row, col};
 }
 
@@ -190,7 +265,11 @@ bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t moveco
   }
   for (int c = at_->col; c < col; ++c) {
     const Cell shown = front_[index(row, c)];
-    out += looksblank(shown) ? std::string(1, ' ') : glyphs_[shown.ch].bytes;
+    if (looksblank(shown)) {
+      out += ' ';
+    } else {
+      out += glyphs_[shown.ch].bytes;
+    }
   }
   at_->col = col;
   return true;
@@ -205,10 +284,13 @@ bool Renderer::printable(Cell shown) const {
 
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
-  std::string params;
-  const auto add = [&params](int p) {
-    if (!params.empty()) params += ';';
-    params += std::to_string(p);
+  const std::size_t start = out.size();
+  out += "\x1b[";
+  bool none = true;
+  const auto add = [&out, &none](int p) {
+    if (!none) out += ';';
+    appendnumber(out, p);
+    none = false;
   };
   if (!pen_.known) {
     add(0);  // the terminal's default colours: both are sent again below
@@ -227,7 +309,11 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
     add(blink ? 5 : 25);
     pen_.blink = blink;
   }
-  if (!params.empty()) out += "\x1b[" + params + "m";
+  if (none) {
+    out.resize(start);  // nothing changes
+  } else {
+    out += 'm';
+  }
 }
 
 void Renderer::put(std::string& out, Cell cell, int col) {

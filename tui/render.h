@@ -37,6 +37,8 @@ class Renderer {
   std::string clear();
   // Bytes that make the display show the grid, and the cursor when shape isn't Hidden.
   std::string frame(const Grid& grid, Position cursor, CursorShape shape);
+  // The same bytes appended to out, whose storage a caller can keep from frame to frame.
+  void frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape);
   // A cursor shape has been set since the start (the end must put the default back).
   bool shapechanged() const { return shapechanged_; }
 
