@@ -223,6 +223,42 @@ TEST(KeyDecoder, TerminfoSequencesAdded) {
   d.elapse(KeyDecoder::ESCWAITMS);
   EXPECT_EQ(d.next(), EXTENDEDKEY(scan::UP));
   EXPECT_EQ(keysof(d, "\x1b[A!"), Keys{"!"});
+  // Added after a sequence was decoded: the new key, and the longer sequence, take effect.
+  EXPECT_EQ(keysof(d, "\x1b[3~\x1b[B"), (Keys{EXTENDEDKEY(scan::INS), EXTENDEDKEY(scan::DOWN)}));
+  d.addsequence("\x1b[3~", EXTENDEDKEY(scan::DEL));
+  d.addsequence("\x1b[B~", "~");
+  EXPECT_EQ(keysof(d, "\x1b[3~\x1b[B~"), (Keys{EXTENDEDKEY(scan::DEL), "~"}));
+}
+
+// Many keys read at once, as key repeat or a paste gives them, come out as the same keys one
+// at a time would, unknown sequences among them swallowed whole.
+TEST(KeyDecoder, LongBurstGivesEachKey) {
+  struct Piece {
+    const char* bytes;  // what the terminal sends
+    Keys keys;          // what it gives
+  };
+  const Piece pieces[] = {
+      {"\x1b[B", {EXTENDEDKEY(scan::DOWN)}},
+      {"\x1bOA", {EXTENDEDKEY(scan::UP)}},
+      {"\x1b[1;5D", {EXTENDEDKEY(scan::CTRLLEFT)}},
+      {"\x1b[24;5~", {EXTENDEDKEY(138)}},
+      {"\x1b[99;99Xq", {"q"}},
+      {"\x1bOz", {}},
+      {"\x1b[[A", {EXTENDEDKEY(59)}},
+      {"\xc3\xa9\r", {"\x82", "\r"}},
+      {"\x1b[12\x1b[3~", {EXTENDEDKEY(scan::DEL)}},
+      {"\x1b[B", {EXTENDEDKEY(scan::DOWN)}},
+  };
+  std::string burst;
+  Keys want;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+      const Piece& p = pieces[(i * (round + 1)) % std::size(pieces)];
+      burst += p.bytes;
+      want.insert(want.end(), p.keys.begin(), p.keys.end());
+    }
+  }
+  EXPECT_EQ(keysof(burst), want);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return s;
 }
 
-std::map<std::string, std::string> builtinsequences() {
-  std::map<std::string, std::string> t;
+KeyDecoder::Sequences builtinsequences() {
+  KeyDecoder::Sequences t;
   const auto add = [&t](const std::string& seq, int scancode) { t[seq] = EXTENDEDKEY(scancode); };
   const std::string csi = "\x1b[";
   const std::string ss3 = "\x1bO";
@@ -148,11 +148,24 @@ std::string EXTENDEDKEY(int scancode) {
   return std::string{'\0', static_cast<char>(scancode)};
 }
 
-KeyDecoder::KeyDecoder(Options options) : options_(options), sequences_(builtinsequences()) {}
+KeyDecoder::KeyDecoder(Options options) : options_(options), sequences_(builtinsequences()) {
+  for (const auto& entry : sequences_) longest_ = std::max(longest_, entry.first.size());
+}
 
 void KeyDecoder::addsequence(std::string_view bytes, std::string_view key) {
   if (bytes.size() < 2 || bytes[0] != ESC || key.empty()) return;
-  sequences_[std::string(bytes)] = std::string(key);
+  sequences_.insert_or_assign(std::string(bytes), std::string(key));
+  recent_ = {};  // the key a sequence gives, or that none extends it, may have changed
+  oldest_ = 0;
+  longest_ = std::max(longest_, bytes.size());
+}
+
+// Takes the place of the one remembered longest ago.
+void KeyDecoder::remember(const Sequences::value_type& sequence) const {
+  Recent& r = recent_[oldest_];
+  r.bytes = sequence.first;
+  r.key = sequence.second;
+  oldest_ = (oldest_ + 1) % recent_.size();
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -216,13 +229,25 @@ KeyDecoder::Step KeyDecoder::decode() const {
 
 KeyDecoder::Step KeyDecoder::escape() const {
   const std::size_t n = pending_.size();
+  const std::string_view bytes(pending_);
+  // A key typed again or held down is found among the last few matched, without a walk
+  // through the table's nodes, which the wait for the key leaves out of the processor's caches.
+  // They are sequences that no other extends: the longest match wherever they start the bytes.
+  for (const Recent& r : recent_) {
+    if (!r.bytes.empty() && bytes.starts_with(r.bytes)) return gives(r.bytes.size(), r.key);
+  }
   // Longest match first: a longer sequence may still be coming while the line is not silent.
-  const auto after = sequences_.upper_bound(pending_);
-  const bool longer = after != sequences_.end() && after->first.starts_with(pending_);
-  if (longer && !timedout()) return waiting();
-  for (std::size_t len = n; len >= 2; --len) {
-    const auto it = sequences_.find(pending_.substr(0, len));
-    if (it != sequences_.end()) return gives(len, it->second);
+  // None is longer than longest_, so the bytes beyond that take part in no match.
+  if (n < longest_ && !timedout()) {
+    const auto after = sequences_.upper_bound(bytes);
+    if (after != sequences_.end() && after->first.starts_with(bytes)) return waiting();
+  }
+  for (std::size_t len = std::min(n, longest_); len >= 2; --len) {
+    const auto it = sequences_.find(bytes.substr(0, len));
+    if (it == sequences_.end()) continue;
+    const auto after = std::next(it);
+    if (after == sequences_.end() || !after->first.starts_with(it->first)) remember(*it);
+    return gives(len, it->second);
   }
   if (n == 1) return timedout() ? gives(1, "\x1b") : waiting();
   const auto b1 = static_cast<unsigned char>(pending_[1]);

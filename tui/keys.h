@@ -2,6 +2,8 @@
 // fed bytes and the time that passed; it does no I/O and has no clock of its own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,8 +65,13 @@ class KeyDecoder {
   std::optional<std::string> next();
   // Milliseconds of silence that would decide the bytes pending, or -1 when nothing waits on time.
   int waitms() const;
+  // Nothing is pending: no bytes, no Ctrl+Break.
+  bool empty() const { return pending_.empty() && breaks_ == 0; }
   // Forgets the bytes and keys pending (the keys typed ahead are thrown away).
   void clear();
+
+  // ESC sequences and their keys, found by any view of the bytes.
+  using Sequences = std::map<std::string, std::string, std::less<>>;
 
  private:
   struct Step {
@@ -84,12 +91,22 @@ class KeyDecoder {
   Step breakmark() const;
   Step character(char32_t ch, std::size_t consume) const;
   bool timedout() const { return silent_ >= ESCWAITMS; }
+  void remember(const Sequences::value_type& sequence) const;
 
-  Options options_;                               // how the terminal sends characters
-  std::map<std::string, std::string> sequences_;  // ESC sequences and their keys
-  std::string pending_;                           // bytes read but not decoded yet
-  int silent_ = 0;                                // ms of silence since the last bytes
-  int breaks_ = 0;                                // Ctrl+Breaks waiting to be read
+  // A sequence matched lately that no other extends, with its key.
+  struct Recent {
+    std::string bytes;  // empty for none
+    std::string key;    // the key it gives
+  };
+
+  Options options_;                       // how the terminal sends characters
+  Sequences sequences_;                   // ESC sequences and their keys
+  std::size_t longest_ = 0;               // bytes of the longest of them
+  std::string pending_;                   // bytes read but not decoded yet
+  mutable std::array<Recent, 4> recent_;  // the last few matched
+  mutable std::size_t oldest_ = 0;        // the one of them to be replaced next
+  int silent_ = 0;                        // ms of silence since the last bytes
+  int breaks_ = 0;                        // Ctrl+Breaks waiting to be read
 };
 
 }  // namespace tui

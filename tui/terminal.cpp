@@ -110,7 +110,7 @@ class TerminalBackend final : public Backend {
   void suspend();
   void reenter();
   void repaint();
-  void fill();
+  void fill(bool readable);
   void tick();
   KeyRead readredirected();
   std::string restorestring() const;
@@ -131,6 +131,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;               // the display's rows now
   int cols_ = 0;               // and its columns now
   Renderer renderer_;          // what the display shows, and the bytes to change it
+  std::string out_;            // the bytes of a frame, kept to reuse their storage
   KeyDecoder decoder_;         // keyboard bytes to keys
   int64_t clock_ = 0;          // ms when the decoder last heard of the time
   bool inputgone_ = false;     // the keyboard terminal hung up
@@ -236,7 +237,9 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   lastcursor_ = cursor;
   lastshape_ = shape;
   presented_ = true;
-  draw(renderer_.frame(grid, cursor, shape));
+  out_.clear();
+  renderer_.frame(out_, grid, cursor, shape);
+  draw(out_);
   if (renderer_.shapechanged() != emergencyshape_) armemergency();
 }
 
@@ -246,16 +249,25 @@ void TerminalBackend::bell() {
 
 KeyRead TerminalBackend::readkey(bool wait) {
   if (!inputtty_) return readredirected();
-  for (;;) {
-    handlesignals();
-    fill();
+  // With nothing pending, the poll finds signals and bytes as well as looking for them first
+  // would; after a poll, only what it found ready is looked at.
+  const bool pending = !decoder_.empty() || suspended_ || inputgone_;
+  bool signals = pending;  // the self-pipe is to be read
+  bool input = pending;    // the keyboard is to be read, when it has bytes
+  bool readable = false;   // ... and the poll said it has
+  for (bool polled = false;; polled = true) {
+    if (signals) handlesignals();
     tick();
+    if (input) fill(readable);
     if (auto key = decoder_.next()) return KeyRead{KeyRead::Kind::Key, *key};
     if (inputgone_) return KeyRead{KeyRead::Kind::EndOfInput, {}};
-    if (!wait) return KeyRead{};
-    // Block until a byte, a signal, or the silence that decides a lone ESC.
+    if (!wait && (pending || polled)) return KeyRead{};
+    // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
     std::array<pollfd, 2> fds{{{input_, POLLIN, 0}, {SIGNALFD(), POLLIN, 0}}};
-    ::poll(fds.data(), SIGNALFD() >= 0 ? 2 : 1, decoder_.waitms());
+    const int ready = ::poll(fds.data(), SIGNALFD() >= 0 ? 2 : 1, wait ? decoder_.waitms() : 0);
+    signals = ready < 0 || fds[1].revents != 0;
+    input = ready < 0 || fds[0].revents != 0;
+    readable = ready > 0 && (fds[0].revents & POLLIN) != 0;
   }
 }
 
@@ -279,16 +291,21 @@ KeyRead TerminalBackend::readredirected() {
   }
 }
 
-// Feeds the decoder whatever the keyboard has sent, without waiting.
-void TerminalBackend::fill() {
+// Feeds the decoder what the keyboard has sent, without waiting; readable: a poll has just said
+// that it has bytes. A short read took all there was: what comes after it, a later poll sees.
+void TerminalBackend::fill(bool readable) {
   while (!inputgone_) {
-    pollfd p{input_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+    if (!readable) {
+      pollfd p{input_, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+    }
+    readable = false;
     std::array<char, 256> buf{};
     const ssize_t n = ::read(input_, buf.data(), buf.size());
     if (n > 0) {
+      // The silence starts now: tick() has just set clock_.
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-      clock_ = nowms();
+      if (static_cast<std::size_t>(n) < buf.size()) return;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
