@@ -241,6 +241,20 @@ TEST_F(MenuTest, ShortTextsArePaddedAndLongOnesCut) {
             "brrrrrb\n");
 }
 
+// No items: the highlight stands on the frame's bottom row, and Up moves it to item 0, the
+// unused text, which shows as blanks on the top row.
+TEST_F(MenuTest, EmptyMenuHighlightsOnTheFrame) {
+  press({UP, ENTER});
+  runsmall(0);
+  EXPECT_EQ(tui::MENUCHOICE, 0);
+  EXPECT_EQ(screentext(tui::CONSOLE.grid, 3, 2, 9, 3),
+            "▄     ▄\n"
+            "▀ONE  ▀\n");
+  EXPECT_EQ(screencolours(tui::CONSOLE.grid, 3, 2, 9, 3, kLegend),
+            "bRRRRRb\n"
+            "bWWWWWb\n");
+}
+
 TEST(MenuText, StoresAFixedEightyCharacterField) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", std::string(80, ' ')},

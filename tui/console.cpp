@@ -86,7 +86,11 @@ void PRINTTEXT(std::string_view text, bool lineend) {
   // Fit check: the room left counts the cursor's own column and is 0 in the pending wrap.
   const int room = SCREENCOLS - CONSOLE.grid.col() + 1;
   if (static_cast<int>(text.size()) > room && CONSOLE.grid.col() != 1) LINEEND();
-  for (const char c : text) PUTCHAR(static_cast<uint8_t>(c));
+  if (!text.empty()) {
+    touch();
+    const uint8_t attr = currentattr();  // as PUTCHAR would take it for each character
+    for (const char c : text) CONSOLE.grid.put(static_cast<uint8_t>(c), attr);
+  }
   if (lineend) LINEEND();
 }
 

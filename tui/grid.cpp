@@ -15,12 +15,6 @@ void Grid::move(int row, int col) {
   col_ = col;
 }
 
-void Grid::put(uint8_t ch, uint8_t attr) {
-  if (pendingwrap()) lineend(attr);
-  cells_[index(row_, col_)] = Cell{ch, attr};
-  ++col_;  // past column 80 this is the pending wrap: nothing scrolls yet
-}
-
 void Grid::lineend(uint8_t attr) {
   col_ = 1;
   if (row_ < SCROLLROWS) {

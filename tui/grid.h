@@ -35,8 +35,13 @@ class Grid {
   void clear(uint8_t attr);
   // Moves the cursor (row 1..50, column 1..80); ends a pending wrap.
   void move(int row, int col);
-  // Writes one character at the cursor, first advancing out of a pending wrap.
-  void put(uint8_t ch, uint8_t attr);
+  // Writes one character at the cursor, first advancing out of a pending wrap. Inline: text is
+  // written a character at a time.
+  void put(uint8_t ch, uint8_t attr) {
+    if (pendingwrap()) lineend(attr);
+    cells_[index(row_, col_)] = Cell{ch, attr};
+    ++col_;  // past column 80 this is the pending wrap: nothing scrolls yet
+  }
   // Column 1 of the next row; on row 49 or 50 the scrolling region moves up instead.
   void lineend(uint8_t attr);
 

@@ -1,5 +1,7 @@
 #include "tui/menu.h"
 
+#include <algorithm>
+
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/errors.h"
@@ -35,11 +37,19 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
   // MENUTEXT has fifteen items; more would read past it.
   if (count > MENUITEMS) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
   DRAWBOX(x, y, x + width + 1, y + count + 1, style, framefg, framebg);
+  // The texts stay as they are while the menu runs: each is cut to its row once, not per cycle.
+  // Up from the only row of an empty menu highlights item 0, MENUTEXT's unused blank.
+  std::array<std::string, MENUITEMS + 1> items;
+  for (int i = 0; i <= std::max(count, 1); ++i)
+    items[static_cast<std::size_t>(i)] = shown(i, width);
+  const auto item = [&items](int i) -> const std::string& {
+    return items[static_cast<std::size_t>(i)];
+  };
   int highlighted = 1;
   bool finished = false;
   while (!finished) {
-    for (int i = 1; i <= count; ++i) PRINTAT(shown(i, width), x + 1, y + i, itemfg, itembg);
-    PRINTAT(shown(highlighted, width), x + 1, y + highlighted, highlightfg, itembg);
+    for (int i = 1; i <= count; ++i) PRINTAT(item(i), x + 1, y + i, itemfg, itembg);
+    PRINTAT(item(highlighted), x + 1, y + highlighted, highlightfg, itembg);
     // Wait for a key that ends the cycle; any other key only rings the bell.
     for (bool cycledone = false; !cycledone;) {
       const std::string key = WAITKEY();
@@ -67,7 +77,7 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
     }
   }
   // The chosen look: the highlight colour on the item colour.
-  PRINTAT(shown(highlighted, width), x + 1, y + highlighted, highlightfg, itemfg);
+  PRINTAT(item(highlighted), x + 1, y + highlighted, highlightfg, itemfg);
   PLACECURSOR(1, 1, 1, 0);
 }
 
