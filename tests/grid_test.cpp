@@ -102,3 +102,35 @@ TEST(Grid, AttributeRule) {
     EXPECT_EQ(tui::ATTRIBUTE(c.fg, c.bg), c.attr) << c.fg << " on " << c.bg;
   }
 }
+
+// The row versions a renderer skips rows by: a write that changes a row gives it a new one, a
+// copy keeps them, and equality is the cells and the cursor only.
+TEST(Grid, RowVersionsFollowWritesAndCopies) {
+  tui::Grid g = numberedrows();
+  const tui::Grid copy = g;
+  EXPECT_EQ(copy.rowversion(7), g.rowversion(7));
+  g.move(7, 3);
+  g.put(7, 7);  // the cell as it was
+  EXPECT_EQ(g.rowversion(7), copy.rowversion(7));
+  g.move(7, 3);
+  g.put(7, 0x17);
+  g.move(7, 3);
+  g.put(7, 7);  // changed, and back
+  EXPECT_NE(g.rowversion(7), copy.rowversion(7));
+  EXPECT_EQ(g.rowversion(8), copy.rowversion(8));
+  tui::Grid moved = copy;
+  moved.move(7, 4);
+  EXPECT_EQ(g, moved);  // same cells and cursor, other versions
+  g.move(49, 1);
+  g.lineend(7);  // scrolls rows 1..49; row 50 stays
+  for (const int r : {1, 48, 49}) EXPECT_NE(g.rowversion(r), copy.rowversion(r)) << r;
+  EXPECT_EQ(g.rowversion(50), copy.rowversion(50));
+  g.clear(7);
+  EXPECT_NE(g.rowversion(50), copy.rowversion(50));
+  // Copies written apart never share a version for a row.
+  tui::Grid a = copy;
+  tui::Grid b = copy;
+  a.put('a', 7);
+  b.put('b', 7);
+  EXPECT_NE(a.rowversion(1), b.rowversion(1));
+}

@@ -251,6 +251,47 @@ TEST(Renderer, CellThatLookedTheSameIsSentOnceItChanges) {
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[D ");
 }
 
+// Grids copied from one another and then written apart, shown in turn: each shows whole, rows
+// they share included.
+TEST(Renderer, CopiedGridsWrittenApartShowInTurn) {
+  Renderer r;
+  Terminal t(50, 80);
+  Grid a;
+  write(a, 2, 1, "shared", 0x07);
+  Grid b = a;
+  write(a, 5, 1, "from a", 0x07);
+  write(b, 5, 1, "from b", 0x0F);  // as many writes as a had since the copy
+  Grid c = b;
+  c.move(49, 1);
+  c.lineend(0x07);  // scrolls "shared" up to row 1
+  for (const Grid* g : {&a, &b, &a, &c, &b}) {
+    t.feed(r.frame(*g, {1, 1}, CursorShape::Hidden));
+    expectshows(t, *g);
+  }
+}
+
+// A frame keeps what lies past the display's edges: once the display grows, a repaint shows the
+// last frame whole, and not what the grid has become since.
+TEST(Renderer, RepaintShowsTheLastFrameWhole) {
+  Renderer r;
+  r.resize(30, 60);
+  Grid g;
+  write(g, 2, 58, "edge", 0x1E);
+  write(g, 50, 70, "Z", 0x07);
+  Terminal small(30, 60);
+  small.feed(r.frame(g, {1, 1}, CursorShape::Hidden));
+  expectshows(small, g, 30, 60);
+  const Grid last = g;
+  write(g, 2, 1, "later", 0x07);
+  r.resize(50, 80);
+  Terminal big(50, 80);
+  big.feed(r.repaint({3, 4}, CursorShape::Underline));
+  expectshows(big, last);
+  EXPECT_EQ(big.cursor().row, 3);
+  EXPECT_EQ(big.cursor().col, 4);
+  EXPECT_TRUE(big.visible());
+}
+
 TEST(Renderer, SmallDiffs) {
   Renderer r;
   Grid g;

@@ -200,6 +200,21 @@ TEST_F(PtyTest, KeysFromTheKeyboard) {
   EXPECT_TRUE(b->stdioisconsole());
 }
 
+// Bytes left over after a key wait on the silence from when they came, however long the
+// keyboard was quiet before them.
+TEST_F(PtyTest, LeftoverEscWaitsFromWhenItCame) {
+  open(60, 100);
+  auto b = make();
+  ::usleep(100 * 1000);
+  type("\x1b[B\x1b");
+  EXPECT_EQ(b->readkey(true).key, tui::EXTENDEDKEY(tui::scan::DOWN));
+  EXPECT_EQ(b->readkey(false).kind, KeyRead::Kind::None);  // the ESC may start a sequence
+  type("[A");
+  EXPECT_EQ(b->readkey(true).key, tui::EXTENDEDKEY(tui::scan::UP));
+  type("\x1b");
+  EXPECT_EQ(b->readkey(true).key, "\x1b");  // and alone, after the silence, is Esc
+}
+
 TEST_F(PtyTest, SignalsAtTheNextRead) {
   open(60, 100);
   auto b = make();

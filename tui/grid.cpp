@@ -6,6 +6,7 @@ namespace tui {
 
 void Grid::clear(uint8_t attr) {
   cells_.fill(Cell{32, attr});
+  touch(1, SCREENROWS);
   row_ = 1;
   col_ = 1;
 }
@@ -25,7 +26,12 @@ void Grid::lineend(uint8_t attr) {
   std::copy(cells_.begin() + SCREENCOLS, cells_.begin() + index(SCROLLROWS, 1) + SCREENCOLS,
             cells_.begin());
   std::fill_n(cells_.begin() + index(SCROLLROWS, 1), SCREENCOLS, Cell{32, attr});
+  touch(1, SCROLLROWS);
   row_ = SCROLLROWS;
+}
+
+void Grid::touch(int first, int last) {
+  for (int r = first; r <= last; ++r) versions_[static_cast<std::size_t>(r - 1)] = ++lastversion_;
 }
 
 }  // namespace tui

@@ -30,6 +30,10 @@ class Grid {
   int row() const { return row_; }
   int col() const { return col_; }
   bool pendingwrap() const { return col_ == WRAPCOL; }
+  // A number that changes whenever a cell of the row changes. All grids draw the numbers from one
+  // count, so two grids, or one grid at two times, with the same number for a row hold the same
+  // cells in it: a renderer can skip the rows it has shown without comparing them.
+  uint64_t rowversion(int row) const { return versions_[static_cast<std::size_t>(row - 1)]; }
 
   // Every cell blank in attr, the cursor at the top left.
   void clear(uint8_t attr);
@@ -39,23 +43,35 @@ class Grid {
   // written a character at a time.
   void put(uint8_t ch, uint8_t attr) {
     if (pendingwrap()) lineend(attr);
-    cells_[index(row_, col_)] = Cell{ch, attr};
+    Cell& cell = cells_[index(row_, col_)];
+    if (cell != Cell{ch, attr}) {  // text drawn again as it was leaves the row's version alone
+      cell = Cell{ch, attr};
+      versions_[static_cast<std::size_t>(row_ - 1)] = ++lastversion_;
+    }
     ++col_;  // past column 80 this is the pending wrap: nothing scrolls yet
   }
   // Column 1 of the next row; on row 49 or 50 the scrolling region moves up instead.
   void lineend(uint8_t attr);
 
-  friend bool operator==(const Grid&, const Grid&) = default;
+  // The same cells and cursor; the row versions are bookkeeping, not content.
+  friend bool operator==(const Grid& a, const Grid& b) {
+    return a.cells_ == b.cells_ && a.row_ == b.row_ && a.col_ == b.col_;
+  }
 
  private:
   static std::size_t index(int row, int col) {
     return static_cast<std::size_t>(row - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
   }
 
+  // New versions for rows first..last.
+  void touch(int first, int last);
+
   static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
-  std::array<Cell, kCells> cells_{};  // row-major, row 1 first
-  int row_ = 1;                       // cursor row 1..50
-  int col_ = 1;                       // cursor column 1..81
+  inline static uint64_t lastversion_ = 0;       // the last row version given, in any grid
+  std::array<Cell, kCells> cells_{};             // row-major, row 1 first
+  std::array<uint64_t, SCREENROWS> versions_{};  // per row; 0 while it holds the initial blanks
+  int row_ = 1;                                  // cursor row 1..50
+  int col_ = 1;                                  // cursor column 1..81
 };
 
 }  // namespace tui

@@ -146,20 +146,20 @@ Renderer::Renderer(RenderOptions options) : linuxconsole_(options.linuxconsole) 
   for (int code = 0; code < 256; ++code) {
     Glyph& g = glyphs_[static_cast<std::size_t>(code)];
     const auto c = static_cast<uint8_t>(code);
+    std::string bytes;
     if (options.utf8) {
-      APPENDUTF8(g.bytes, CP437UNICODE(c));
-      continue;
-    }
-    const char dec = CP437DEC(c);
-    const char sent = dec != 0 ? acs[static_cast<unsigned char>(dec)] : '\0';
-    if (sent > ' ' && sent < 127) {
-      g.bytes = std::string(1, sent);
-      g.dec = true;
-      needcharset_ = true;
+      APPENDUTF8(bytes, CP437UNICODE(c));
     } else {
-      g.bytes = std::string(1, CP437ASCII(c));
+      const char dec = CP437DEC(c);
+      const char sent = dec != 0 ? acs[static_cast<unsigned char>(dec)] : '\0';
+      g.dec = sent > ' ' && sent < 127;
+      needcharset_ = needcharset_ || g.dec;
+      bytes = std::string(1, g.dec ? sent : CP437ASCII(c));
     }
+    g.size = static_cast<uint8_t>(std::min(bytes.size(), g.bytes.size()));  // UTF-8 of the BMP: 3
+    std::copy_n(bytes.begin(), g.size, g.bytes.begin());
   }
+  versions_.fill(kUnknownVersion);
   forgetmodes();
 }
 
@@ -192,6 +192,7 @@ std::string Renderer::clear() {
   pen_ = Pen{true, -1, 0, false};
   at_ = Position{1, 1};
   front_.fill(Cell{' ', 0x00});
+  versions_.fill(kUnknownVersion);
   known_ = true;
   return out;
 }
@@ -204,26 +205,45 @@ std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape
 
 void Renderer::frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape) {
   if (!known_) out += clear();
-  const int rows = std::min(rows_, SCREENROWS);
-  const int cols = std::min(cols_, SCREENCOLS);
-  const std::size_t rowbytes = static_cast<std::size_t>(cols) * sizeof(Cell);
-  for (int r = 1; r <= rows; ++r) {
-    // A cell that only looks the same is kept as the grid has it, so an unchanged row is
-    // byte-equal to the grid's and costs one comparison.
-    const Cell* wantrow = &grid.at(r, 1);
-    Cell* shownrow = &front_[index(r, 1)];
-    if (std::memcmp(shownrow, wantrow, rowbytes) == 0) continue;
-    for (int c = 1; c <= cols; ++c) {
-      const Cell want = wantrow[c - 1];
-      Cell& shown = shownrow[c - 1];
-      if (shown == want) continue;
-      if (!samelook(shown, want)) {
-        moveto(out, r, c);
-        put(out, want, c);
-      }
-      shown = want;
-    }
+  for (int r = 1; r <= SCREENROWS; ++r) {
+    // A row not written since it was shown is skipped unseen.
+    uint64_t& version = versions_[static_cast<std::size_t>(r - 1)];
+    if (version == grid.rowversion(r)) continue;
+    version = grid.rowversion(r);
+    drawrow(out, r, &grid.at(r, 1));
   }
+  placecursor(out, cursor, shape);
+}
+
+std::string Renderer::repaint(Position cursor, CursorShape shape) {
+  const std::array<Cell, kCells> last = front_;
+  std::string out = clear();
+  for (int r = 1; r <= SCREENROWS; ++r) drawrow(out, r, &last[index(r, 1)]);
+  placecursor(out, cursor, shape);
+  return out;
+}
+
+// Makes the display show row r as want has it, as far as the display reaches, and keeps the rest
+// of the row in front_ unshown. A cell that only looks the same is kept as want has it too, so a
+// row written again as it was is byte-equal and costs one comparison.
+void Renderer::drawrow(std::string& out, int r, const Cell* want) {
+  Cell* shown = &front_[index(r, 1)];
+  if (std::memcmp(shown, want, SCREENCOLS * sizeof(Cell)) == 0) return;
+  const int cols = r <= rows_ ? std::min(cols_, SCREENCOLS) : 0;  // the columns shown
+  for (int c = 1; c <= cols; ++c) {
+    const Cell w = want[c - 1];
+    Cell& s = shown[c - 1];
+    if (s == w) continue;
+    if (!samelook(s, w)) {
+      moveto(out, r, c);
+      put(out, w, c);
+    }
+    s = w;
+  }
+  std::copy(want + cols, want + SCREENCOLS, shown + cols);
+}
+
+void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape) {
   if (shape == CursorShape::Hidden) {
     if (visible_ != false) out += "\x1b[?25l";
     visible_ = false;
@@ -260,7 +280,7 @@ bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t moveco
   for (int c = at_->col; c < col; ++c) {
     const Cell shown = front_[index(row, c)];
     if (!printable(shown)) return false;
-    cost += looksblank(shown) ? 1 : glyphs_[shown.ch].bytes.size();
+    cost += looksblank(shown) ? 1 : glyphs_[shown.ch].size;
     if (cost > movecost) return false;
   }
   for (int c = at_->col; c < col; ++c) {
@@ -268,7 +288,7 @@ bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t moveco
     if (looksblank(shown)) {
       out += ' ';
     } else {
-      out += glyphs_[shown.ch].bytes;
+      out += glyphs_[shown.ch].text();
     }
   }
   at_->col = col;
@@ -284,7 +304,7 @@ bool Renderer::printable(Cell shown) const {
 
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
-  const std::size_t start = out.size();
+  if (pen_.known && (fg < 0 || fg == pen_.fg) && bg == pen_.bg && blink == pen_.blink) return;
   out += "\x1b[";
   bool none = true;
   const auto add = [&out, &none](int p) {
@@ -309,11 +329,7 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
     add(blink ? 5 : 25);
     pen_.blink = blink;
   }
-  if (none) {
-    out.resize(start);  // nothing changes
-  } else {
-    out += 'm';
-  }
+  out += 'm';
 }
 
 void Renderer::put(std::string& out, Cell cell, int col) {
@@ -324,7 +340,7 @@ void Renderer::put(std::string& out, Cell cell, int col) {
     setpen(out, fgof(cell), bgof(cell), blinkof(cell));
     const Glyph& g = glyphs_[cell.ch];
     setcharset(out, g.dec);
-    out += g.bytes;
+    for (const char b : g.text()) out += b;  // one to three bytes: no call to append them
   }
   // In the display's last column the cursor stays or waits to wrap: its place is unknown.
   if (col >= cols_) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tui/backend.h"
 #include "tui/grid.h"
@@ -39,6 +40,9 @@ class Renderer {
   std::string frame(const Grid& grid, Position cursor, CursorShape shape);
   // The same bytes appended to out, whose storage a caller can keep from frame to frame.
   void frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape);
+  // Bytes that clear the display and show the cells of the last frame on it again, whole, with
+  // the cursor as given: for a display that shows something unknown (after resize()).
+  std::string repaint(Position cursor, CursorShape shape);
   // A cursor shape has been set since the start (the end must put the default back).
   bool shapechanged() const { return shapechanged_; }
 
@@ -49,11 +53,16 @@ class Renderer {
     int bg = -1;         // 0..7, -1 for the terminal's default
     bool blink = false;  // SGR 5
   };
+  // Small and in one table, so the glyphs of a frame share a few cache lines.
   struct Glyph {
-    std::string bytes;  // what the terminal is sent for the code
-    bool dec = false;   // in the DEC line-drawing set
+    std::array<char, 4> bytes{};  // what the terminal is sent for the code
+    uint8_t size = 0;             // how many of bytes
+    bool dec = false;             // in the DEC line-drawing set
+    std::string_view text() const { return {bytes.data(), size}; }
   };
 
+  void drawrow(std::string& out, int r, const Cell* want);
+  void placecursor(std::string& out, Position cursor, CursorShape shape);
   void moveto(std::string& out, int row, int col);
   bool reprintgap(std::string& out, int row, int col, std::size_t movecost);
   void setpen(std::string& out, int fg, int bg, bool blink);
@@ -67,14 +76,16 @@ class Renderer {
   int rows_ = SCREENROWS;          // the display's size
   int cols_ = SCREENCOLS;          //
   bool known_ = false;             // front_ is what the display shows
-  std::array<Cell, static_cast<std::size_t>(SCREENCOLS) * SCREENROWS>
-      front_{};                       // the cells the display shows
-  Pen pen_;                           // the attribute last sent
-  std::optional<Position> at_;        // the terminal's cursor, when known
-  std::optional<bool> visible_;       // the cursor is shown, when known
-  std::optional<CursorShape> shape_;  // the shape last set, when known
-  bool dec_ = false;                  // G0 is the DEC line-drawing set
-  bool shapechanged_ = false;         // a shape was ever set
+  static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
+  std::array<Cell, kCells> front_{};  // what the display shows; past its edges, the last frame
+  static constexpr uint64_t kUnknownVersion = ~uint64_t{0};  // no grid row has it
+  std::array<uint64_t, SCREENROWS> versions_{};  // per row, the grid's version front_ holds
+  Pen pen_;                                      // the attribute last sent
+  std::optional<Position> at_;                   // the terminal's cursor, when known
+  std::optional<bool> visible_;                  // the cursor is shown, when known
+  std::optional<CursorShape> shape_;             // the shape last set, when known
+  bool dec_ = false;                             // G0 is the DEC line-drawing set
+  bool shapechanged_ = false;                    // a shape was ever set
 };
 
 }  // namespace tui

@@ -110,7 +110,7 @@ class TerminalBackend final : public Backend {
   void suspend();
   void reenter();
   void repaint();
-  void fill(bool readable);
+  bool fill(bool readable);
   void tick();
   KeyRead readredirected();
   std::string restorestring() const;
@@ -140,8 +140,7 @@ class TerminalBackend final : public Backend {
   bool shown_ = false;         // setscreen succeeded: the display is ours to draw on
   bool switched_ = false;      // ... on the alternate screen
   bool suspended_ = false;     // given back for a stop, not yet taken again
-  bool presented_ = false;     // last_ holds a frame
-  Grid last_;                  // the last frame presented, for repaints
+  bool presented_ = false;     // a frame was presented: the renderer can repaint it
   Position lastcursor_{1, 1};  // its cursor
   CursorShape lastshape_ = CursorShape::Hidden;  // and the cursor's shape
   bool plainmoved_ = false;                      // plain output moved the display's cursor
@@ -215,6 +214,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || restored_) return SwitchResult::CannotShow;
   if (startcols_ < columns || startrows_ < rows) return SwitchResult::CannotShow;
   renderer_ = Renderer(RenderOptions{utf8_, caps_.acsc, caps_.linuxconsole});
+  presented_ = false;  // a new renderer has no frame to repaint
   readsize();
   renderer_.resize(rows_, cols_);
   shown_ = true;
@@ -233,7 +233,6 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
   if (!shown_ || restored_) return;
-  last_ = grid;
   lastcursor_ = cursor;
   lastshape_ = shape;
   presented_ = true;
@@ -257,9 +256,13 @@ KeyRead TerminalBackend::readkey(bool wait) {
   bool readable = false;   // ... and the poll said it has
   for (bool polled = false;; polled = true) {
     if (signals) handlesignals();
-    tick();
-    if (input) fill(readable);
-    if (auto key = decoder_.next()) return KeyRead{KeyRead::Kind::Key, *key};
+    // The clock is read only for bytes that wait on the silence: reading it right after a wait
+    // costs more than deciding a key.
+    if (!decoder_.empty()) tick();
+    const bool fed = input && fill(readable);
+    std::optional<std::string> key = decoder_.next();
+    if (fed && !decoder_.empty()) clock_ = nowms();  // what is left waits from now on
+    if (key) return KeyRead{KeyRead::Kind::Key, std::move(*key)};
     if (inputgone_) return KeyRead{KeyRead::Kind::EndOfInput, {}};
     if (!wait && (pending || polled)) return KeyRead{};
     // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
@@ -293,24 +296,27 @@ KeyRead TerminalBackend::readredirected() {
 
 // Feeds the decoder what the keyboard has sent, without waiting; readable: a poll has just said
 // that it has bytes. A short read took all there was: what comes after it, a later poll sees.
-void TerminalBackend::fill(bool readable) {
+// True when bytes came.
+bool TerminalBackend::fill(bool readable) {
+  bool fed = false;
   while (!inputgone_) {
     if (!readable) {
       pollfd p{input_, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+      if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return fed;
     }
     readable = false;
     std::array<char, 256> buf{};
     const ssize_t n = ::read(input_, buf.data(), buf.size());
     if (n > 0) {
-      // The silence starts now: tick() has just set clock_.
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-      if (static_cast<std::size_t>(n) < buf.size()) return;
+      fed = true;
+      if (static_cast<std::size_t>(n) < buf.size()) return fed;
       continue;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return fed;
     inputgone_ = true;  // hung up
   }
+  return fed;
 }
 
 // Tells the decoder how long the keyboard has been silent.
@@ -376,7 +382,7 @@ void TerminalBackend::repaint() {
   if (!shown_ || restored_) return;
   renderer_.resize(rows_, cols_);
   if (presented_) {
-    draw(renderer_.frame(last_, lastcursor_, lastshape_));
+    draw(renderer_.repaint(lastcursor_, lastshape_));
   } else if (switched_) {
     draw(renderer_.clear());
   }
