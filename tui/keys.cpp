@@ -170,6 +170,10 @@ void KeyDecoder::remember(const Sequences::value_type& sequence) const {
 
 void KeyDecoder::feed(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (start_ > 0) {  // the decoded bytes go before more come
+    pending_.erase(0, start_);
+    start_ = 0;
+  }
   pending_ += bytes;
   silent_ = 0;
 }
@@ -184,6 +188,7 @@ void KeyDecoder::interrupt() {
 
 void KeyDecoder::clear() {
   pending_.clear();
+  start_ = 0;
   breaks_ = 0;
   silent_ = 0;
 }
@@ -193,23 +198,29 @@ std::optional<std::string> KeyDecoder::next() {
     --breaks_;
     return std::string(BREAKKEY);
   }
-  while (!pending_.empty()) {
+  while (start_ < pending_.size()) {
     Step step = decode();
     if (step.wait) return std::nullopt;
-    pending_.erase(0, step.consume);
+    // Decoded bytes are passed over, not erased one key at a time: a burst costs its length.
+    start_ += step.consume;
+    if (start_ == pending_.size()) {
+      pending_.clear();
+      start_ = 0;
+    }
     if (step.key) return step.key;  // otherwise the bytes were swallowed: go on after them
   }
   return std::nullopt;
 }
 
 int KeyDecoder::waitms() const {
-  if (breaks_ > 0 || pending_.empty()) return -1;
+  if (breaks_ > 0 || start_ == pending_.size()) return -1;
   if (!decode().wait) return 0;  // a key is ready
   return ESCWAITMS - silent_;
 }
 
 KeyDecoder::Step KeyDecoder::decode() const {
-  const auto b = static_cast<unsigned char>(pending_[0]);
+  const std::string_view bytes = pending();
+  const auto b = static_cast<unsigned char>(bytes[0]);
   if (b == 0xFF && options_.parmrk) return breakmark();
   if (b == ESC) return escape();
   if (b >= 0x80) {
@@ -228,8 +239,8 @@ KeyDecoder::Step KeyDecoder::decode() const {
 }
 
 KeyDecoder::Step KeyDecoder::escape() const {
-  const std::size_t n = pending_.size();
-  const std::string_view bytes(pending_);
+  const std::string_view bytes = pending();
+  const std::size_t n = bytes.size();
   // A key typed again or held down is found among the last few matched, without a walk
   // through the table's nodes, which the wait for the key leaves out of the processor's caches.
   // They are sequences that no other extends: the longest match wherever they start the bytes.
@@ -250,18 +261,18 @@ KeyDecoder::Step KeyDecoder::escape() const {
     return gives(len, it->second);
   }
   if (n == 1) return timedout() ? gives(1, "\x1b") : waiting();
-  const auto b1 = static_cast<unsigned char>(pending_[1]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
   if (b1 == '[') {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
-    if (n >= 3 && pending_[2] == '[') {
+    if (n >= 3 && bytes[2] == '[') {
       if (n < 4) return unfinished(n);
-      return dropped(isfinal(static_cast<unsigned char>(pending_[3])) ? 4 : 3);
+      return dropped(isfinal(static_cast<unsigned char>(bytes[3])) ? 4 : 3);
     }
     return controlsequence(2);
   }
   if (b1 == 'O') {
     if (n < 3) return unfinished(n);
-    const auto b2 = static_cast<unsigned char>(pending_[2]);
+    const auto b2 = static_cast<unsigned char>(bytes[2]);
     if (isparameter(b2)) return controlsequence(2);
     return dropped(b2 > ' ' && b2 < 0x7F ? 3 : 2);  // SS3 and one byte, unless that starts a key
   }
@@ -271,17 +282,19 @@ KeyDecoder::Step KeyDecoder::escape() const {
 // An unknown control sequence: parameters, intermediates and a final byte, swallowed whole. A
 // byte that can't be part of it ends it without being swallowed.
 KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from) const {
-  const std::size_t n = pending_.size();
+  const std::string_view bytes = pending();
+  const std::size_t n = bytes.size();
   std::size_t i = from;
-  while (i < n && isparameter(static_cast<unsigned char>(pending_[i]))) ++i;
-  while (i < n && isintermediate(static_cast<unsigned char>(pending_[i]))) ++i;
+  while (i < n && isparameter(static_cast<unsigned char>(bytes[i]))) ++i;
+  while (i < n && isintermediate(static_cast<unsigned char>(bytes[i]))) ++i;
   if (i == n) return unfinished(n);
-  if (isfinal(static_cast<unsigned char>(pending_[i]))) return dropped(i + 1);
+  if (isfinal(static_cast<unsigned char>(bytes[i]))) return dropped(i + 1);
   return dropped(i);
 }
 
 KeyDecoder::Step KeyDecoder::utf8char() const {
-  const auto b0 = static_cast<unsigned char>(pending_[0]);
+  const std::string_view bytes = pending();
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
   std::size_t len = 0;
   char32_t cp = 0;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -296,9 +309,9 @@ KeyDecoder::Step KeyDecoder::utf8char() const {
   } else {
     return dropped(1);  // not a lead byte: dropped
   }
-  const std::size_t have = std::min(len, pending_.size());
+  const std::size_t have = std::min(len, bytes.size());
   for (std::size_t i = 1; i < have; ++i) {
-    const auto b = static_cast<unsigned char>(pending_[i]);
+    const auto b = static_cast<unsigned char>(bytes[i]);
     if (!iscontinuation(b)) return dropped(i);  // broken: drop what came
     cp = (cp << 6U) | (b & 0x3FU);
   }
@@ -313,16 +326,17 @@ KeyDecoder::Step KeyDecoder::utf8char() const {
 // With PARMRK: 255 255 is a real 255, 255 0 0 a break, 255 0 c a character with a framing or
 // parity error (dropped).
 KeyDecoder::Step KeyDecoder::breakmark() const {
-  const std::size_t n = pending_.size();
+  const std::string_view bytes = pending();
+  const std::size_t n = bytes.size();
   if (n < 2) return unfinished(1);
-  const auto b1 = static_cast<unsigned char>(pending_[1]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
   if (b1 == 0xFF) {
     if (options_.utf8) return dropped(2);  // never part of UTF-8
     return character(0xFF, 2);
   }
   if (b1 != 0) return dropped(1);
   if (n < 3) return unfinished(2);
-  if (pending_[2] == 0) return gives(3, std::string(BREAKKEY));
+  if (bytes[2] == 0) return gives(3, std::string(BREAKKEY));
   return dropped(3);
 }
 

@@ -66,7 +66,7 @@ class KeyDecoder {
   // Milliseconds of silence that would decide the bytes pending, or -1 when nothing waits on time.
   int waitms() const;
   // Nothing is pending: no bytes, no Ctrl+Break.
-  bool empty() const { return pending_.empty() && breaks_ == 0; }
+  bool empty() const { return start_ == pending_.size() && breaks_ == 0; }
   // Forgets the bytes and keys pending (the keys typed ahead are thrown away).
   void clear();
 
@@ -91,6 +91,8 @@ class KeyDecoder {
   Step breakmark() const;
   Step character(char32_t ch, std::size_t consume) const;
   bool timedout() const { return silent_ >= ESCWAITMS; }
+  // The bytes read but not decoded yet.
+  std::string_view pending() const { return std::string_view(pending_).substr(start_); }
   void remember(const Sequences::value_type& sequence) const;
 
   // A sequence matched lately that no other extends, with its key.
@@ -102,7 +104,8 @@ class KeyDecoder {
   Options options_;                       // how the terminal sends characters
   Sequences sequences_;                   // ESC sequences and their keys
   std::size_t longest_ = 0;               // bytes of the longest of them
-  std::string pending_;                   // bytes read but not decoded yet
+  std::string pending_;                   // bytes read, the first start_ of them decoded
+  std::size_t start_ = 0;                 // where the bytes not decoded yet begin
   mutable std::array<Recent, 4> recent_;  // the last few matched
   mutable std::size_t oldest_ = 0;        // the one of them to be replaced next
   int silent_ = 0;                        // ms of silence since the last bytes
