@@ -207,7 +207,7 @@ std::optional<std::string> KeyDecoder::next() {
       pending_.clear();
       start_ = 0;
     }
-    if (step.key) return step.key;  // otherwise the bytes were swallowed: go on after them
+    if (step.key) return std::move(step.key);  // else the bytes were swallowed: go on after them
   }
   return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "tui/render.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <type_traits>
 
@@ -45,10 +44,15 @@ int digits(int n) {
   return d;
 }
 
+// n >= 0: positions and SGR parameters.
 void appendnumber(std::string& out, int n) {
-  std::array<char, 16> buf{};
-  const char* end = std::to_chars(buf.data(), buf.data() + buf.size(), n).ptr;
-  out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
+  std::array<char, 12> buf{};
+  std::size_t i = buf.size();
+  do {
+    buf[--i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (i < buf.size()) out += buf[i++];
 }
 
 // CSI n final, with n left out when it is 1 (the default).

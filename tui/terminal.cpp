@@ -305,7 +305,7 @@ bool TerminalBackend::fill(bool readable) {
       if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return fed;
     }
     readable = false;
-    std::array<char, 256> buf{};
+    std::array<char, 256> buf;  // read fills what it returns
     const ssize_t n = ::read(input_, buf.data(), buf.size());
     if (n > 0) {
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
