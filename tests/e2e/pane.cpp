@@ -216,15 +216,7 @@ std::vector<std::vector<Glyph>> glyphs(Tmux& t) {
         ++i;
         continue;
       }
-      const auto lead = static_cast<unsigned char>(c);
-      std::size_t len = 1;
-      if (lead >= 0xF0) {
-        len = 4;
-      } else if (lead >= 0xE0) {
-        len = 3;
-      } else if (lead >= 0xC0) {
-        len = 2;
-      }
+      const std::size_t len = utf8length(static_cast<unsigned char>(c));
       row.push_back(Glyph{line.substr(i, len), dec});
       i += len;
     }

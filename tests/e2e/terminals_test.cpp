@@ -17,10 +17,10 @@ using e2e::expectcolours;
 using e2e::Launch;
 using e2e::Tmux;
 
-constexpr int kBlack = 0;
-constexpr int kRed = 1;
-constexpr int kBlue = 4;
-constexpr int kBrightWhite = 15;
+using e2e::kBlack;
+using e2e::kBlue;
+using e2e::kBrightWhite;
+using e2e::kRed;
 
 class E2eTerminal : public ::testing::TestWithParam<const char*> {};
 

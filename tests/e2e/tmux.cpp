@@ -186,15 +186,7 @@ void applysgr(const std::string& params, Cell& pen) {
 std::vector<std::string> glyphs(const std::string& s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    if (lead >= 0xF0) {
-      len = 4;
-    } else if (lead >= 0xE0) {
-      len = 3;
-    } else if (lead >= 0xC0) {
-      len = 2;
-    }
+    const std::size_t len = utf8length(static_cast<unsigned char>(s[i]));
     out.push_back(s.substr(i, len));
     i += len;
   }
@@ -487,6 +479,13 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
 }  // namespace e2e
 
 namespace e2e {
+
+std::size_t utf8length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
 
 void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
                    int bg) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,16 @@ struct Cell {
   bool bold = false;   // SGR 1
   bool blink = false;  // SGR 5
 };
+
+// The terminal colour numbers of the PC colours the program's screens use (PC blue is ANSI 4,
+// PC red ANSI 1, PC 15 bright white).
+inline constexpr int kBlack = 0;
+inline constexpr int kRed = 1;
+inline constexpr int kBlue = 4;
+inline constexpr int kBrightWhite = 15;
+
+// The length of the UTF-8 character that starts with this byte.
+std::size_t utf8length(unsigned char lead);
 
 // How to start the pane, e.g. Launch().size(100, 55).modes().keep().
 struct Launch {
