@@ -8,11 +8,8 @@
 
 namespace {
 
-void BM_DecodeKeys(benchmark::State& state) {
-  // 16 keys, 53 bytes.
-  const std::string stream =
-      "\x1b[B\x1bOB\x1b[A\x1bOA1\xc3\xa9"
-      "0\r\x1b[1;5D\x1b[1;5C\x1b[3~\x1b[2~\x1b[H\x1b[4~\x1bOP\x1b[15~";
+// Feeds the stream once per iteration and takes every key out; returns the keys decoded.
+int64_t decodeeach(benchmark::State& state, const std::string& stream) {
   tui::KeyDecoder decoder;
   int64_t keys = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
@@ -22,6 +19,15 @@ void BM_DecodeKeys(benchmark::State& state) {
       ++keys;
     }
   }
+  return keys;
+}
+
+void BM_DecodeKeys(benchmark::State& state) {
+  // 16 keys, 53 bytes.
+  const std::string stream =
+      "\x1b[B\x1bOB\x1b[A\x1bOA1\xc3\xa9"
+      "0\r\x1b[1;5D\x1b[1;5C\x1b[3~\x1b[2~\x1b[H\x1b[4~\x1bOP\x1b[15~";
+  const int64_t keys = decodeeach(state, stream);
   state.SetItemsProcessed(keys);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(stream.size()));
@@ -33,15 +39,7 @@ BENCHMARK(BM_DecodeKeys);
 void BM_DecodeBurst(benchmark::State& state) {
   std::string stream;
   for (int64_t i = 0; i < state.range(0); ++i) stream += "\x1b[B";
-  tui::KeyDecoder decoder;
-  int64_t keys = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    decoder.feed(stream);
-    while (auto key = decoder.next()) {
-      benchmark::DoNotOptimize(key->data());
-      ++keys;
-    }
-  }
+  const int64_t keys = decodeeach(state, stream);
   state.SetItemsProcessed(keys);
 }
 BENCHMARK(BM_DecodeBurst)->Arg(1)->Arg(16)->Arg(128);
