@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tui/keys.h"
+#include "tui/term/keys.h"
 
 namespace {
 

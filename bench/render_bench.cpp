@@ -10,7 +10,7 @@
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/grid.h"
-#include "tui/render.h"
+#include "tui/term/render.h"
 #include "tui/status.h"
 
 namespace {

@@ -21,8 +21,8 @@ void DRIVER() {
     tui::SHOWSTATUS();
     RUNMENU();
   } while (QUITFLAG != 1);
+  CLOSETARGET();
   tui::CLOSEALLFILES();
-  TARGETFD = -1;
   tui::ENDPROGRAM(false);
 }
 

@@ -3,7 +3,7 @@
 #include "editor/driver.h"
 #include "tui/console.h"
 #include "tui/progend.h"
-#include "tui/terminal.h"
+#include "tui/term/terminal.h"
 
 int main() {
   const auto terminal = tui::MAKETERMINAL();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "editor/targetfile.h"
 #include "tui/entry.h"
 #include "tui/menu.h"
 
@@ -28,7 +29,7 @@ constexpr int DISCARDITEM = 15;
 
 void fillmenu() {
   for (int item = 1; item <= VALUECOUNT; ++item) {
-    tui::SETMENUTEXT(item, VALUETABLE[static_cast<std::size_t>(item - 1)].menutext);
+    tui::SETMENUTEXT(item, FIELD(item).menutext);
   }
   for (int p = 0; p < static_cast<int>(PRESETS.size()); ++p) {
     tui::SETMENUTEXT(FIRSTPRESET + p, PRESETS[static_cast<std::size_t>(p)].menutext);
@@ -49,7 +50,7 @@ void leave() {
 
 // The entry dialog for one value, its typing row level with the item in the menu.
 void edit(int item) {
-  const ValueField& field = VALUETABLE[static_cast<std::size_t>(item - 1)];
+  const ValueField& field = FIELD(item);
   const int y = MENUY - 1 + item;
   if (item == 1) {
     tui::ENTERHEALTH(field.minimum, field.maximum, 18, y, 1, 0, 15, 0, 3);

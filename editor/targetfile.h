@@ -1,5 +1,6 @@
 // The target file DOOM.EXE in the current directory: the existence test, the open held for the
-// whole run, and how the system's failures become the program's error numbers.
+// whole run, copying the ten values between it and memory, and how the system's failures become
+// the program's error numbers.
 #pragma once
 
 namespace editor {
@@ -25,5 +26,12 @@ void TESTTARGET();
 // Step 2: opens DOOM.EXE read-write, else write-only, else read-only (creating it when it has
 // gone), and keeps the handle in TARGETFD; a failure is raised.
 void OPENTARGET();
+// Closes the target file, if open; TARGETFD is -1 afterwards.
+void CLOSETARGET();
+
+// Loads the ten fields from the target file; bytes past its end count as zero.
+void READVALUES();
+// Writes the ten fields into the target file, commits it, and clears CHANGED.
+void WRITEVALUES();
 
 }  // namespace editor

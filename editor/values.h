@@ -1,8 +1,10 @@
-// The value table: the ten numbers inside DOOM.EXE, where each lies, and copying them between
-// the file and memory.
+// The value table: the ten numbers inside DOOM.EXE, held in memory, and where each lies in the
+// file. Pure data; copying the values between the file and memory is the target file's part.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,19 +35,63 @@ struct ValueField {
   int width;                  // bytes: 2 for INITHEALTH, 4 for the others
   int32_t minimum;            // smallest number the entry dialog accepts
   int32_t maximum;            // largest
+  int16_t* narrow;            // the variable when it is 16 bits wide (INITHEALTH), else null
+  int32_t* wide;              // the variable when it is 32 bits wide, else null
 };
 
 // The table in item order (menu and panel order), item k at index k - 1.
-extern const std::array<ValueField, VALUECOUNT> VALUETABLE;
+inline constexpr std::array<ValueField, VALUECOUNT> VALUETABLE{{
+    {"INITHEALTH", "INITIAL HEALTH :          ", "INITIAL HEALTH", 319492, 2, 0, 200, &INITHEALTH,
+     nullptr},
+    {"INITBULLETS", "INITIAL BULLETS:          ", "INITIAL BULLETS", 319523, 4, 0, 1000000, nullptr,
+     &INITBULLETS},
+    {"MAXBULLETS", "MAX BULLETS    :          ", "MAXIMUM BULLETS", 547708, 4, 0, 1000000, nullptr,
+     &MAXBULLETS},
+    {"ITEMBULLETS", "ITEM BULLETS   :          ", "ITEM BULLETS", 547724, 4, 0, 1000000, nullptr,
+     &ITEMBULLETS},
+    {"MAXSHELLS", "MAX SHELLS     :          ", "MAXIMUM SHELLS", 547712, 4, 0, 1000000, nullptr,
+     &MAXSHELLS},
+    {"ITEMSHELLS", "ITEM SHELLS    :          ", "ITEM SHELLS", 547728, 4, 0, 1000000, nullptr,
+     &ITEMSHELLS},
+    {"MAXROCKETS", "MAX ROCKETS    :          ", "MAXIMUM ROCKETS", 547720, 4, 0, 1000000, nullptr,
+     &MAXROCKETS},
+    {"ITEMROCKETS", "ITEM ROCKETS   :          ", "ITEM ROCKETS", 547736, 4, 0, 1000000, nullptr,
+     &ITEMROCKETS},
+    {"MAXCELLS", "MAX CELLS      :          ", "MAXIMUM CELLS", 547716, 4, 0, 1000000, nullptr,
+     &MAXCELLS},
+    {"ITEMCELLS", "ITEM CELLS     :          ", "ITEM CELLS", 547732, 4, 0, 1000000, nullptr,
+     &ITEMCELLS},
+}};
+
+// The field of item 1..10.
+constexpr const ValueField& FIELD(int item) {
+  return VALUETABLE.at(static_cast<std::size_t>(item - 1));
+}
+
+// Items in ascending file offset: the order in which the fields are read and written.
+inline constexpr std::array<int, VALUECOUNT> FILEORDER = [] {
+  std::array<int, VALUECOUNT> order{};
+  for (int k = 0; k < VALUECOUNT; ++k) order.at(static_cast<std::size_t>(k)) = k + 1;
+  std::sort(order.begin(), order.end(),
+            [](int a, int b) { return FIELD(a).offset < FIELD(b).offset; });
+  return order;
+}();
+
+// Each field has one variable, of its width, and no two fields overlap in the file.
+static_assert([] {
+  for (std::size_t k = 0; k < FILEORDER.size(); ++k) {
+    const ValueField& field = FIELD(FILEORDER.at(k));
+    if (field.width != (field.narrow != nullptr ? 2 : 4)) return false;
+    if ((field.narrow == nullptr) == (field.wide == nullptr)) return false;
+    if (k + 1 < FILEORDER.size() && field.offset + field.width > FIELD(FILEORDER.at(k + 1)).offset)
+      return false;
+  }
+  return true;
+}());
 
 // Value of item 1..10, widened to 32 bits.
 int32_t GETVALUE(int item);
 // Stores a number into item 1..10 (INITHEALTH takes its low 16 bits).
 void SETVALUE(int item, int32_t value);
-
-// Loads the ten fields from the target file; bytes past its end count as zero.
-void READVALUES();
-// Writes the ten fields into the target file, commits it, and clears CHANGED.
-void WRITEVALUES();
 
 }  // namespace editor

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/keys.h"
+#include "tui/term/keys.h"
 
 namespace {
 

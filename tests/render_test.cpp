@@ -1,4 +1,4 @@
-#include "tui/render.h"
+#include "tui/term/render.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "editor/menuactions.h"
 #include "editor/values.h"
 #include "support/memory_backend.h"
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 #include "tui/status.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/terminal.h"
+#include "tui/term/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 
 #include "tui/console.h"
 #include "tui/errors.h"
-#include "tui/keys.h"
+#include "tui/term/keys.h"
 #include "tui/progend.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "tui/console.h"
 #include "tui/drawing.h"
-#include "tui/lineedit.h"
+#include "tui/readline.h"
 #include "tui/numfmt.h"
 
 namespace tui {

@@ -1,7 +1,5 @@
 #include "tui/status.h"
 
-#include <cstddef>
-
 #include "editor/values.h"
 #include "tui/drawing.h"
 #include "tui/numfmt.h"
@@ -21,15 +19,15 @@ void SHOWSTATUS() {
   DRAWBOX(1, 1, 80, 50, 3, 0, 0);  // blacks out the whole screen
   DRAWBOX(kLeft, kTop, kLeft + 41, kTop + 11, 3, 1, 0);
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
-    PRINTAT(editor::VALUETABLE[static_cast<std::size_t>(k - 1)].label, kLabelColumn, kTop + k, 1,
-            0);
+    PRINTAT(editor::FIELD(k).label, kLabelColumn, kTop + k, 1, 0);
   }
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
     PLACECURSOR(kValueColumn, kTop + k, 4, 0);
-    if (k == 1) {
-      PRINTNUMBER(editor::INITHEALTH, true);  // the one 16-bit value
+    const editor::ValueField& field = editor::FIELD(k);
+    if (field.narrow != nullptr) {
+      PRINTNUMBER(*field.narrow, true);  // a 16-bit value is shown as one
     } else {
-      PRINTNUMBER(editor::GETVALUE(k), true);
+      PRINTNUMBER(*field.wide, true);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "tui/signals.h"
+#include "tui/term/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

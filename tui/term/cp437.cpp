@@ -1,4 +1,4 @@
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 
 #include <array>
 #include <string_view>

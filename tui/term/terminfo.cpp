@@ -1,4 +1,4 @@
-#include "tui/terminfo.h"
+#include "tui/term/terminfo.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/keys.h"
+#include "tui/term/keys.h"
 
 // Last, for its lower-case macros.
 #include <term.h>

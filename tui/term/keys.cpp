@@ -1,10 +1,10 @@
-#include "tui/keys.h"
+#include "tui/term/keys.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 
 namespace tui {
 

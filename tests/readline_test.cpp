@@ -9,7 +9,7 @@
 #include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
-#include "tui/lineedit.h"
+#include "tui/readline.h"
 #include "tui/lineeditor.h"
 #include "tui/progend.h"
 

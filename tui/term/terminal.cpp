@@ -1,4 +1,4 @@
-#include "tui/terminal.h"
+#include "tui/term/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -19,12 +19,12 @@
 #include <ctime>
 #include <string>
 
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 #include "tui/errors.h"
-#include "tui/keys.h"
-#include "tui/render.h"
-#include "tui/signals.h"
-#include "tui/terminfo.h"
+#include "tui/term/keys.h"
+#include "tui/term/render.h"
+#include "tui/term/signals.h"
+#include "tui/term/terminfo.h"
 
 namespace tui {
 

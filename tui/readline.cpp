@@ -1,4 +1,4 @@
-#include "tui/lineedit.h"
+#include "tui/readline.h"
 
 #include <algorithm>
 #include <cstddef>

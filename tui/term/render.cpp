@@ -1,10 +1,10 @@
-#include "tui/render.h"
+#include "tui/term/render.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "tui/cp437.h"
+#include "tui/term/cp437.h"
 
 namespace tui {
 
