@@ -10,8 +10,8 @@
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/grid.h"
-#include "tui/term/render.h"
 #include "tui/status.h"
+#include "tui/term/render.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
-#include "tui/readline.h"
 #include "tui/lineeditor.h"
 #include "tui/progend.h"
+#include "tui/readline.h"
 
 namespace {
 

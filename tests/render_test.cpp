@@ -9,8 +9,8 @@
 #include "editor/menuactions.h"
 #include "editor/values.h"
 #include "support/memory_backend.h"
-#include "tui/term/cp437.h"
 #include "tui/status.h"
+#include "tui/term/cp437.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "tui/console.h"
 #include "tui/errors.h"
-#include "tui/term/keys.h"
 #include "tui/progend.h"
+#include "tui/term/keys.h"
 
 namespace {
 

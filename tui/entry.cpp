@@ -6,8 +6,8 @@
 
 #include "tui/console.h"
 #include "tui/drawing.h"
-#include "tui/readline.h"
 #include "tui/numfmt.h"
+#include "tui/readline.h"
 
 namespace tui {
 

@@ -19,8 +19,8 @@
 #include <ctime>
 #include <string>
 
-#include "tui/term/cp437.h"
 #include "tui/errors.h"
+#include "tui/term/cp437.h"
 #include "tui/term/keys.h"
 #include "tui/term/render.h"
 #include "tui/term/signals.h"
