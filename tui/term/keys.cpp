@@ -26,17 +26,35 @@ struct LetterKey {
   char final;     // the final byte
   KeyCodes keys;  // the scan codes
 };
+// The PC keyboard's codes for the cursor and editing keys, and for F1..F12.
+constexpr KeyCodes kUp{scan::UP, scan::UP, scan::CTRLUP, scan::ALTUP};
+constexpr KeyCodes kDown{scan::DOWN, scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN};
+constexpr KeyCodes kRight{scan::RIGHT, scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT};
+constexpr KeyCodes kLeft{scan::LEFT, scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT};
+constexpr KeyCodes kHome{scan::HOME, scan::HOME, scan::CTRLHOME, scan::ALTHOME};
+constexpr KeyCodes kEnd{scan::END, scan::END, scan::CTRLEND, scan::ALTEND};
+constexpr KeyCodes kIns{scan::INS, scan::INS, scan::CTRLINS, scan::ALTINS};
+constexpr KeyCodes kDel{scan::DEL, scan::DEL, scan::CTRLDEL, scan::ALTDEL};
+constexpr KeyCodes kPgUp{scan::PGUP, scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP};
+constexpr KeyCodes kPgDn{scan::PGDN, scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN};
+constexpr KeyCodes kF11{scan::F11, scan::SHIFTF11, scan::CTRLF11, scan::ALTF11};
+constexpr KeyCodes kF12{scan::F12, scan::SHIFTF12, scan::CTRLF12, scan::ALTF12};
+// F1..F10: each modifier's codes run on from F1's.
+constexpr KeyCodes fkey(int n) {
+  return {scan::F1 + n - 1, scan::SHIFTF1 + n - 1, scan::CTRLF1 + n - 1, scan::ALTF1 + n - 1};
+}
+
 constexpr std::array<LetterKey, 10> kLetterKeys{{
-    {'A', {72, 72, 141, 152}},  // Up
-    {'B', {80, 80, 145, 160}},  // Down
-    {'C', {77, 77, 116, 157}},  // Right
-    {'D', {75, 75, 115, 155}},  // Left
-    {'H', {71, 71, 119, 151}},  // Home
-    {'F', {79, 79, 117, 159}},  // End
-    {'P', {59, 84, 94, 104}},   // F1
-    {'Q', {60, 85, 95, 105}},   // F2
-    {'R', {61, 86, 96, 106}},   // F3
-    {'S', {62, 87, 97, 107}},   // F4
+    {'A', kUp},
+    {'B', kDown},
+    {'C', kRight},
+    {'D', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'P', fkey(1)},
+    {'Q', fkey(2)},
+    {'R', fkey(3)},
+    {'S', fkey(4)},
 }};
 
 // Keys sent as ESC [ number ~ (vt220, rxvt, the Linux console), with ESC [ number ; m ~.
@@ -45,26 +63,17 @@ struct TildeKey {
   KeyCodes keys;  // the scan codes
 };
 constexpr std::array<TildeKey, 20> kTildeKeys{{
-    {1, {71, 71, 119, 151}},     // Home (Linux console, vt220 Find)
-    {2, {82, 82, 146, 162}},     // Insert
-    {3, {83, 83, 147, 163}},     // Delete
-    {4, {79, 79, 117, 159}},     // End (Linux console, vt220 Select)
-    {5, {73, 73, 132, 153}},     // PgUp
-    {6, {81, 81, 118, 161}},     // PgDn
-    {7, {71, 71, 119, 151}},     // Home (rxvt)
-    {8, {79, 79, 117, 159}},     // End (rxvt)
-    {11, {59, 84, 94, 104}},     // F1 (rxvt, vt220)
-    {12, {60, 85, 95, 105}},     // F2
-    {13, {61, 86, 96, 106}},     // F3
-    {14, {62, 87, 97, 107}},     // F4
-    {15, {63, 88, 98, 108}},     // F5
-    {17, {64, 89, 99, 109}},     // F6
-    {18, {65, 90, 100, 110}},    // F7
-    {19, {66, 91, 101, 111}},    // F8
-    {20, {67, 92, 102, 112}},    // F9
-    {21, {68, 93, 103, 113}},    // F10
-    {23, {133, 135, 137, 139}},  // F11
-    {24, {134, 136, 138, 140}},  // F12
+    {1, kHome},     // Home (Linux console, vt220 Find)
+    {2, kIns},      // Insert
+    {3, kDel},      // Delete
+    {4, kEnd},      // End (Linux console, vt220 Select)
+    {5, kPgUp},     // PgUp
+    {6, kPgDn},     // PgDn
+    {7, kHome},     // Home (rxvt)
+    {8, kEnd},      // End (rxvt)
+    {11, fkey(1)},  // F1 (rxvt, vt220)
+    {12, fkey(2)}, {13, fkey(3)}, {14, fkey(4)},  {15, fkey(5)}, {17, fkey(6)}, {18, fkey(7)},
+    {19, fkey(8)}, {20, fkey(9)}, {21, fkey(10)}, {23, kF11},    {24, kF12},
 }};
 
 // The scan code of a key with xterm's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4).
@@ -109,8 +118,8 @@ KeyDecoder::Sequences builtinsequences() {
   }
   // rxvt's Ctrl+arrows; its ESC [ a..d (Shift+arrows) are read the same way.
   const std::array<std::pair<char, int>, 4> rxvtarrows{{
-      {'a', 141},
-      {'b', 145},
+      {'a', scan::CTRLUP},
+      {'b', scan::CTRLDOWN},
       {'c', scan::CTRLRIGHT},
       {'d', scan::CTRLLEFT},
   }};
@@ -232,7 +241,7 @@ KeyDecoder::Step KeyDecoder::decode() const {
     case 0x08:
       return gives(1, "\b");  // Backspace
     case 0x00:
-      return gives(1, EXTENDEDKEY(3));  // Ctrl+@, the PC keyboard's Ctrl+2
+      return gives(1, EXTENDEDKEY(scan::CTRL2));  // Ctrl+@
     default:
       return gives(1, std::string(1, static_cast<char>(b)));  // CR, LF, Tab, Ctrl+letters
   }
