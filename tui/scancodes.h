@@ -4,10 +4,10 @@
 
 namespace tui::scan {
 
-inline constexpr int BREAK = 0;     // Ctrl+Break: code 0 and 0
-inline constexpr int CTRL2 = 3;     // Ctrl+2 (Ctrl+@)
+inline constexpr int BREAK = 0;  // Ctrl+Break: code 0 and 0
+inline constexpr int CTRL2 = 3;  // Ctrl+2 (Ctrl+@)
 inline constexpr int SHIFTTAB = 15;
-inline constexpr int F1 = 59;       // F1..F10 are F1 + 0..9
+inline constexpr int F1 = 59;  // F1..F10 are F1 + 0..9
 inline constexpr int F10 = 68;
 inline constexpr int HOME = 71;
 inline constexpr int UP = 72;

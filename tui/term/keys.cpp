@@ -5,12 +5,13 @@
 #include <initializer_list>
 
 #include "tui/term/cp437.h"
+#include "tui/term/sequences.h"
 
 namespace tui {
 
 namespace {
 
-constexpr char ESC = '\x1b';
+constexpr char ESC = seq::ESCBYTE;
 
 // A key with its scan codes: plain (and with Shift, which the PC keyboard gives the same code
 // for cursor keys), with Ctrl and with Alt.
@@ -95,8 +96,8 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 KeyDecoder::Sequences builtinsequences() {
   KeyDecoder::Sequences t;
   const auto add = [&t](const std::string& seq, int scancode) { t[seq] = EXTENDEDKEY(scancode); };
-  const std::string csi = "\x1b[";
-  const std::string ss3 = "\x1bO";
+  const std::string csi(seq::CSI);
+  const std::string ss3(seq::SS3);
   for (const LetterKey& k : kLetterKeys) {
     const std::string_view final(&k.final, 1);
     add(cat({csi, final}), k.keys.plain);
@@ -269,7 +270,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
     if (after == sequences_.end() || !after->first.starts_with(it->first)) remember(*it);
     return gives(len, it->second);
   }
-  if (n == 1) return timedout() ? gives(1, "\x1b") : waiting();
+  if (n == 1) return timedout() ? gives(1, std::string(seq::ESC)) : waiting();
   const auto b1 = static_cast<unsigned char>(bytes[1]);
   if (b1 == '[') {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
@@ -285,7 +286,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
     if (isparameter(b2)) return controlsequence(2);
     return dropped(b2 > ' ' && b2 < 0x7F ? 3 : 2);  // SS3 and one byte, unless that starts a key
   }
-  return gives(1, "\x1b");  // Esc; the next byte is a key of its own
+  return gives(1, std::string(seq::ESC));  // Esc; the next byte is a key of its own
 }
 
 // An unknown control sequence: parameters, intermediates and a final byte, swallowed whole. A

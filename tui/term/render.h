@@ -19,6 +19,9 @@ struct RenderOptions {
   bool linuxconsole = false;  // cursor shapes as the Linux console sets them
 };
 
+// Appends the shortest CUP to row, col.
+void APPENDPOSITION(std::string& out, int row, int col);
+
 class Renderer {
  public:
   explicit Renderer(RenderOptions options = {});
