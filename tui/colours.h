@@ -23,9 +23,9 @@ inline constexpr int BRIGHTWHITE = 15;
 }  // namespace colour
 
 namespace boxstyle {
-inline constexpr int SINGLE = 1;       // single lines
-inline constexpr int DOUBLE = 2;       // double lines
-inline constexpr int HALFBLOCKS = 3;   // half blocks
+inline constexpr int SINGLE = 1;      // single lines
+inline constexpr int DOUBLE = 2;      // double lines
+inline constexpr int HALFBLOCKS = 3;  // half blocks
 }  // namespace boxstyle
 
 }  // namespace tui

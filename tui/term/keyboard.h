@@ -57,17 +57,17 @@ class Keyboard {
   bool fill(bool readable);
   void tick();
 
-  int input_;                // the keyboard
-  bool tty_;                 // it is a terminal
-  SignalTaker signals_;      // what the waits call when a signal is noted
-  termios saved_{};          // its modes as found
-  bool havesaved_ = false;   // saved_ holds them
-  bool raw_ = false;         // raw mode is set
-  KeyDecoder decoder_;       // bytes to keys
-  int64_t clock_ = 0;        // ms when the decoder last heard of the time
-  bool inputgone_ = false;   // the keyboard terminal hung up
-  bool ended_ = false;       // redirected input has ended
-  int breaks_ = 0;           // Ctrl+Breaks (SIGINT) for redirected input
+  int input_;               // the keyboard
+  bool tty_;                // it is a terminal
+  SignalTaker signals_;     // what the waits call when a signal is noted
+  termios saved_{};         // its modes as found
+  bool havesaved_ = false;  // saved_ holds them
+  bool raw_ = false;        // raw mode is set
+  KeyDecoder decoder_;      // bytes to keys
+  int64_t clock_ = 0;       // ms when the decoder last heard of the time
+  bool inputgone_ = false;  // the keyboard terminal hung up
+  bool ended_ = false;      // redirected input has ended
+  int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
 };
 
 // Milliseconds of a monotonic clock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
@@ -147,7 +148,16 @@ std::size_t index(int row, int col) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options) : linuxconsole_(options.linuxconsole) {
+// The PC palette as colour specifications, for the cursor's colour.
+constexpr std::array<std::string_view, 16> kPalette{
+    "rgb:00/00/00", "rgb:00/00/aa", "rgb:00/aa/00", "rgb:00/aa/aa", "rgb:aa/00/00", "rgb:aa/00/aa",
+    "rgb:aa/55/00", "rgb:aa/aa/aa", "rgb:55/55/55", "rgb:55/55/ff", "rgb:55/ff/55", "rgb:55/ff/ff",
+    "rgb:ff/55/55", "rgb:ff/55/ff", "rgb:ff/ff/55", "rgb:ff/ff/ff"};
+
+Renderer::Renderer(RenderOptions options)
+    : linuxconsole_(options.linuxconsole),
+      bce_(options.bce),
+      cursorcolour_(std::move(options.cursorcolour)) {
   // The terminal's acsc pairs: a DEC character, then what to send for it in the DEC set.
   std::array<char, 128> acs{};
   for (std::size_t i = 0; i + 1 < options.acsc.size(); i += 2) {
@@ -191,6 +201,7 @@ void Renderer::forgetmodes() {
   at_.reset();
   visible_.reset();
   shape_.reset();
+  colour_ = -1;
   dec_ = needcharset_;  // unknown: the next plain glyph selects ASCII again
 }
 
@@ -203,6 +214,15 @@ std::string Renderer::clear() {
   out += seq::SGRBLACK;
   out += seq::HOME;
   out += seq::ERASEDISPLAY;
+  if (!bce_) {
+    // The erase left the terminal's own background: black spaces over every cell, row by row
+    // (autowrap is off), then back to the top left.
+    for (int r = 1; r <= rows_; ++r) {
+      if (r > 1) APPENDPOSITION(out, r, 1);
+      out.append(static_cast<std::size_t>(cols_), ' ');
+    }
+    out += seq::HOME;
+  }
   pen_ = Pen{true, -1, 0, false};
   at_ = Position{1, 1};
   front_.fill(Cell{' ', 0x00});
@@ -273,6 +293,7 @@ void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape)
       shape_ = shape;
       shapechanged_ = true;
     }
+    setcursorcolour(out, cursor);
     if (visible_ != true) out += seq::CURSORSHOW;
     visible_ = true;
   }
@@ -362,6 +383,25 @@ void Renderer::put(std::string& out, Cell cell, int col) {
   } else {
     at_->col = col + 1;
   }
+}
+
+// The cursor in the colour of the text under it, for terminals that draw it in their default
+// foreground, which can be the program's black. Black text gets a grey cursor.
+void Renderer::setcursorcolour(std::string& out, Position cursor) {
+  if (cursorcolour_.empty()) return;
+  const int row = std::clamp(cursor.row, 1, SCREENROWS);
+  const int col = std::clamp(cursor.col, 1, SCREENCOLS);
+  int fg = fgof(front_[index(row, col)]);
+  if (fg == 0) fg = 7;
+  if (fg == colour_) return;
+  constexpr std::string_view kSlot = "%p1%s";
+  const std::size_t slot = cursorcolour_.find(kSlot);
+  if (slot == std::string::npos) return;
+  out.append(cursorcolour_, 0, slot);
+  out += kPalette[static_cast<std::size_t>(fg)];
+  out.append(cursorcolour_, slot + kSlot.size());
+  colour_ = fg;
+  colourchanged_ = true;
 }
 
 void Renderer::setcharset(std::string& out, bool dec) {

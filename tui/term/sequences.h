@@ -22,7 +22,7 @@ inline constexpr std::string_view KEYPADON = "\x1b[?1h\x1b=";   // smkx's usual 
 inline constexpr std::string_view KEYPADOFF = "\x1b[?1l\x1b>";  // rmkx's
 
 // Colours, erasing and the cursor's place.
-inline constexpr std::string_view SGRRESET = "\x1b[0m";   // the terminal's default colours
+inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's default colours
 inline constexpr std::string_view SGRBLACK = "\x1b[0;40m";  // defaults on a black background
 inline constexpr std::string_view HOME = "\x1b[H";
 inline constexpr std::string_view ERASEDISPLAY = "\x1b[2J";
@@ -39,12 +39,12 @@ inline constexpr std::string_view CURSORHIDE = "\x1b[?25l";
 inline constexpr std::string_view CURSORSHOW = "\x1b[?25h";
 inline constexpr std::string_view CURSORUNDERLINE = "\x1b[4 q";
 inline constexpr std::string_view CURSORBLOCK = "\x1b[2 q";
-inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";         // Se's usual string
-inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";        // the Linux console's
-inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";        //
-inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";    //
-inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";   // Cs's usual string
-inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";   // Cr's
+inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";        // Se's usual string
+inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";       // the Linux console's
+inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";       //
+inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";   //
+inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
+inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
 
 // The character sets of G0: ASCII, DEC line drawing.
 inline constexpr std::string_view CHARSETASCII = "\x1b(B";

@@ -28,7 +28,18 @@ namespace tui {
 
 namespace {
 
-constexpr int PAUSEMS = 200;  // the pause before the key prompt waits
+constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
+constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
+
+// XTWINOPS: the window resized to rows x columns.
+std::string resizerequest(int rows, int columns) {
+  std::string out(seq::RESIZESTART);
+  out += std::to_string(rows);
+  out += ';';
+  out += std::to_string(columns);
+  out += seq::RESIZEEND;
+  return out;
+}
 
 // The locale's character set (LC_CTYPE from the environment) is UTF-8.
 bool localeisutf8() {
@@ -113,6 +124,7 @@ class TerminalBackend final : public Backend {
   void suspend();
   void reenter();
   void repaint();
+  bool resizewindow(int columns, int rows);
   std::string takescreen() const;
   std::string restorestring() const;
   void armemergency();
@@ -137,6 +149,8 @@ class TerminalBackend final : public Backend {
   CursorShape lastshape_ = CursorShape::Hidden;  // and the cursor's shape
   bool plainmoved_ = false;                      // plain output moved the display's cursor
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
+  bool emergencycolour_ = false;                 // and its colour
+  bool resized_ = false;                         // the window was asked to change size
 };
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
@@ -176,13 +190,19 @@ void TerminalBackend::readsize() {
 
 SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
-  if (startcols_ < columns || startrows_ < rows) return SwitchResult::CannotShow;
-  renderer_ = Renderer(RenderOptions{utf8_, caps_.acsc, caps_.linuxconsole});
+  const bool fits = startcols_ >= columns && startrows_ >= rows;
+  if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
+                                     .acsc = caps_.acsc,
+                                     .linuxconsole = caps_.linuxconsole,
+                                     .bce = caps_.bce,
+                                     .cursorcolour = caps_.cursorcolour});
   presented_ = false;  // a new renderer has no frame to repaint
   readsize();
   renderer_.resize(rows_, cols_);
   if (startcols_ == columns && startrows_ == rows) {
     screen_ = Screen::Normal;
+    draw(takescreen());
     armemergency();
     return SwitchResult::Unchanged;  // drawn on the normal screen, from the first frame on
   }
@@ -192,12 +212,38 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   return SwitchResult::Switched;
 }
 
+// Asks the terminal to make its window at least columns x rows, a larger dimension kept, and
+// waits a short while for the new size. True when it came; otherwise the window is asked back
+// to its start-up size, if it changed at all.
+bool TerminalBackend::resizewindow(int columns, int rows) {
+  // Only a terminal that knows itself can be asked; the Linux console has no window.
+  if (!caps_.known || caps_.linuxconsole) return false;
+  resized_ = true;  // from here on, every end asks for the start-up size back
+  draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
+  const int64_t until = NOWMS() + RESIZEWAITMS;
+  for (;;) {
+    handlesignals();  // SIGWINCH reads the size again; a terminating signal ends the run
+    readsize();
+    if (cols_ >= columns && rows_ >= rows) return true;
+    const int64_t left = until - NOWMS();
+    if (left <= 0) break;
+    pollfd p{SIGNALFD(), POLLIN, 0};
+    ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, static_cast<int>(left));
+  }
+  if (rows_ != startrows_ || cols_ != startcols_) draw(resizerequest(startrows_, startcols_));
+  resized_ = false;
+  return false;
+}
+
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
   std::string out;
   if (screen_ == Screen::Alternate) {
     out += caps_.smcup;
+    out += caps_.smkx;
     out += seq::AUTOWRAPOFF;
+  } else {
+    out += caps_.smkx;
   }
   return out;
 }
@@ -210,7 +256,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   out_.clear();
   renderer_.frame(out_, grid, cursor, shape);
   draw(out_);
-  if (renderer_.shapechanged() != emergencyshape_) armemergency();
+  if (renderer_.shapechanged() != emergencyshape_ ||
+      renderer_.colourchanged() != emergencycolour_) {
+    armemergency();
+  }
 }
 
 void TerminalBackend::bell() {
@@ -333,15 +382,20 @@ void TerminalBackend::pause() {
   }
 }
 
-// SGR 0, the cursor visible in its default shape, autowrap on, and off the alternate screen
-// onto a blank normal screen when the screen was borrowed.
+// SGR 0, the cursor visible in its default shape and colour, keypad-transmit off, autowrap on;
+// off the alternate screen when it was borrowed, the normal screen coming back as it was; and
+// when the window was resized, its start-up size back and the screen blank.
 std::string TerminalBackend::restorestring() const {
   std::string out(seq::SGRRESET);
   if (renderer_.shapechanged()) out += caps_.resetcursor;
+  if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
+  out += caps_.rmkx;
   out += seq::AUTOWRAPON;
-  if (screen_ == Screen::Alternate) {
-    out += caps_.rmcup;
+  if (screen_ == Screen::Alternate) out += caps_.rmcup;
+  if (resized_) out += resizerequest(startrows_, startcols_);
+  // The Linux console has no alternate screen to leave: the program's screen is cleared away.
+  if (resized_ || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
@@ -367,6 +421,7 @@ void TerminalBackend::restore() {
 // Keeps the crash handler's restore string and modes in step with the terminal's state.
 void TerminalBackend::armemergency() {
   emergencyshape_ = renderer_.shapechanged();
+  emergencycolour_ = renderer_.colourchanged();
   const std::string s = screen_ != Screen::Unused ? restorestring() : std::string();
   SETEMERGENCY(display_, s, keyboard_.rawfd(), keyboard_.foundmodes());
 }
