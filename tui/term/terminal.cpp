@@ -126,7 +126,7 @@ class TerminalBackend final : public Backend {
   void repaint();
   bool resizewindow(int columns, int rows);
   std::string takescreen() const;
-  std::string restorestring() const;
+  std::string restorestring(bool end = true) const;
   void armemergency();
   void draw(std::string_view bytes) const { writeall(display_, bytes); }
 
@@ -309,7 +309,7 @@ void TerminalBackend::handlesignals() {
 
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
-  if (screen_ != Screen::Unused) draw(restorestring());
+  if (screen_ != Screen::Unused) draw(restorestring(false));
   keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
@@ -383,9 +383,10 @@ void TerminalBackend::pause() {
 }
 
 // SGR 0, the cursor visible in its default shape and colour, keypad-transmit off, autowrap on;
-// off the alternate screen when it was borrowed, the normal screen coming back as it was; and
-// when the window was resized, its start-up size back and the screen blank.
-std::string TerminalBackend::restorestring() const {
+// off the alternate screen when it was borrowed, the normal screen coming back as it was; and at
+// the end (not for a stop, after which the program goes on), when the window was resized, its
+// start-up size back and the screen blank.
+std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
   if (renderer_.shapechanged()) out += caps_.resetcursor;
   if (renderer_.colourchanged()) out += caps_.resetcolour;
@@ -393,9 +394,10 @@ std::string TerminalBackend::restorestring() const {
   out += caps_.rmkx;
   out += seq::AUTOWRAPON;
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
-  if (resized_) out += resizerequest(startrows_, startcols_);
+  const bool giveback = end && resized_;
+  if (giveback) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (resized_ || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
+  if (giveback || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
