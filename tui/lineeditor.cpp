@@ -123,13 +123,16 @@ LineEditor::Outcome LineEditor::key(std::string_view key) {
     return Outcome::Editing;
   }
 
-  flush();
+  flush();  // a step of its own, told before this key acts
   if (endsinsert(act, key)) insert_ = false;
+  Outcome outcome = Outcome::Editing;
   switch (act) {
     case Act::Enter:
-      return Outcome::Enter;
+      outcome = Outcome::Enter;
+      break;
     case Act::Break:
-      return Outcome::Break;
+      outcome = Outcome::Break;
+      break;
     case Act::Backspace:
       if (text_.empty()) break;
       if (pos_ > 0) --pos_;
@@ -180,7 +183,8 @@ LineEditor::Outcome LineEditor::key(std::string_view key) {
     case Act::Ignore:
       break;
   }
-  return Outcome::Editing;
+  tell();
+  return outcome;
 }
 
 void LineEditor::idle() {
@@ -198,6 +202,11 @@ void LineEditor::flush() {
   const std::string chars = std::move(batch_);
   batch_.clear();
   write(chars);
+  tell();
+}
+
+void LineEditor::tell() {
+  if (stepped_) stepped_(*this);
 }
 
 void LineEditor::write(std::string_view chars) {

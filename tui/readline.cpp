@@ -98,19 +98,21 @@ void ringbells(LineEditor& editor) {
 }  // namespace
 
 std::string READLINE() {
-  LineEditor editor;
   Echo echo;
+  // Each step is echoed as it is made: a batch shows before the editing key that follows it,
+  // and that key rewrites and blanks from a display that matches the text.
+  LineEditor editor([&echo](LineEditor& stepped) {
+    echo.show(stepped.text());
+    ringbells(stepped);
+  });
   KeyRead k = waitforkey(editor, echo);
   for (;;) {
     if (k.kind == KeyRead::Kind::EndOfInput) {
       editor.idle();
-      echo.show(editor.text());
       echo.place(editor.position());
       RAISE(ERR_INPUT_PAST_END);
     }
     const LineEditor::Outcome outcome = editor.key(k.key);
-    echo.show(editor.text());
-    ringbells(editor);
     if (outcome == LineEditor::Outcome::Enter) {
       echo.place(editor.position());
       LINEEND();
@@ -125,8 +127,6 @@ std::string READLINE() {
     k = GETKEY(false);
     if (k.kind == KeyRead::Kind::None) {  // nothing further waiting: apply the batch
       editor.idle();
-      echo.show(editor.text());
-      ringbells(editor);
       k = waitforkey(editor, echo);
     }
   }
