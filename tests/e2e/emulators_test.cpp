@@ -1,0 +1,401 @@
+// The program in real X terminal emulators (xterm, rxvt-unicode, st) on a private Xvfb display,
+// typed into with real key events, so that each emulator encodes the keys itself; what they show
+// is read from screenshots, cell by cell, as colours. The keys are proven by what they leave in
+// DOOM.EXE and by where the text and the highlight stand on the screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/doom.h"
+#include "e2e/tmux.h"
+#include "e2e/xterm.h"
+
+namespace {
+
+using e2e::Emulator;
+using e2e::Shot;
+using e2e::XLaunch;
+using e2e::XSession;
+
+constexpr int kBlack = 0;
+constexpr int kRed = 1;
+constexpr int kGreen = 2;
+constexpr int kBlue = 4;
+constexpr int kBrightWhite = 15;
+constexpr int kBlank = -1;  // a cell that shows only its background
+constexpr int kAny = -2;    // a cell not checked
+
+// Printed by the shell before the program starts: a green block, then text, then a line end.
+const std::string kBefore = "\033[42m    \033[0m before-ammotune\n";
+
+std::string colourname(int c) {
+  switch (c) {
+    case kBlank:
+      return "blank";
+    case kBlack:
+      return "black";
+    case kRed:
+      return "red";
+    case kGreen:
+      return "green";
+    case kBlue:
+      return "blue";
+    case 7:
+      return "white";
+    case kBrightWhite:
+      return "bright white";
+    default:
+      return "colour " + std::to_string(c);
+  }
+}
+
+// A glyph's edge may reach a pixel or two into the next cell (the R of "SUPER" does), so a
+// cell may hold that many pixels of other colours.
+constexpr int kStray = 3;
+
+// Whether the cell shows ink in fg on bg (fg kBlank: nothing but bg), all its pixels but a few
+// strays one of the two; empty if so, else what it shows.
+std::string cellis(const XSession& x, const Shot& s, int col, int row, int fg, int bg) {
+  const e2e::Look l = x.look(s, col, row);
+  const auto count = [&l](int c) { return l.count[static_cast<std::size_t>(c)]; };
+  int others = l.pixels - count(bg) - (fg == kBlank ? 0 : count(fg));
+  bool good = others <= kStray && count(bg) > 0;
+  if (fg != kBlank) good = good && count(fg) > 0;
+  if (good) return {};
+  return "column " + std::to_string(col) + ", row " + std::to_string(row) + ": " + l.describe() +
+         ", wanted " + colourname(fg) + " on " + colourname(bg) + "\n";
+}
+
+// What a cell should show: ink fg (kBlank for none, kAny for anything) on bg.
+struct Ink {
+  int fg;
+  int bg = kBlack;
+};
+
+// The cells of columns x1..x2 of rows y1..y2 against want(col, row); the first few that differ.
+std::string areais(const XSession& x, const Shot& s, int x1, int x2, int y1, int y2,
+                   const std::function<Ink(int, int)>& want) {
+  std::string out;
+  int bad = 0;
+  for (int row = y1; row <= y2; ++row) {
+    for (int col = x1; col <= x2; ++col) {
+      const Ink ink = want(col, row);
+      if (ink.fg == kAny) continue;
+      const std::string why = cellis(x, s, col, row, ink.fg, ink.bg);
+      if (why.empty()) continue;
+      if (++bad <= 6) out += why;
+    }
+  }
+  if (bad > 6) out += "... " + std::to_string(bad) + " cells in all\n";
+  return out;
+}
+
+// The ink of the screen of a pass with these values and the highlight on this menu item: the
+// panel's frame and labels blue, its values red, the menu's frame blue, its items red and the
+// highlighted one bright white; the rest blank. All on black.
+// With chosen, the highlighted item is in its chosen look instead: bright white on red.
+Ink passink(const std::vector<std::string>& screen, int col, int row, int highlight,
+            bool chosen = false) {
+  const bool item = row >= 15 && row <= 29 && col >= 2 && col <= 16;
+  const int bg = item && chosen && row == 14 + highlight ? kRed : kBlack;
+  const std::string glyph = e2e::Tmux::at(screen, col, row, 1);
+  if (glyph.empty() || glyph == " ") return {kBlank, bg};
+  if (row >= 2 && row <= 11 && col >= 20 && col <= 41) return {kRed};
+  if (item) return {row == 14 + highlight ? kBrightWhite : kRed, bg};
+  return {kBlue};
+}
+
+// The whole window shows the screen of a pass: the 80 x 50 grid as passink, everything else
+// black (on a window larger than the grid).
+std::string passshows(const XSession& x, const Shot& s, const e2e::Values& values = e2e::kDefault,
+                      int highlight = 1) {
+  const auto [cols, rows] = x.cells(s);
+  const auto screen = e2e::firstscreen(values);
+  return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    return col <= 80 && row <= 50 ? passink(screen, col, row, highlight) : Ink{kBlank};
+  });
+}
+
+// The main menu with item highlighted: its text bright white, the others red.
+std::string highlighton(const XSession& x, const Shot& s, int item) {
+  const auto screen = e2e::firstscreen(e2e::kDefault);
+  return areais(x, s, 2, 16, 15, 29,
+                [&](int col, int row) { return passink(screen, col, row, item); });
+}
+
+// The entry dialog of menu item: its frame's corner and left edge blue, and its entry row
+// showing text from column 19 in bright white (blanks as blanks) over the interior's first 29
+// cells, the cursor's cell left out.
+std::string dialogshows(const XSession& x, const Shot& s, int item, const std::string& text,
+                        int cursor) {
+  const int top = 13 + item;
+  std::string out = cellis(x, s, 18, top, kBlue, kBlack);
+  out += cellis(x, s, 18, top + 1, kBlue, kBlack);
+  out += areais(x, s, 19, 47, top + 1, top + 1, [&](int col, int) {
+    const auto i = static_cast<std::size_t>(col - 19);
+    if (col - 19 == cursor) return Ink{kAny};  // the cursor may cover it
+    return Ink{i < text.size() && text[i] != ' ' ? kBrightWhite : kBlank};
+  });
+  return out;
+}
+
+// The save question right of the menu: its frame blue, "SAVE CHANGES" and "DISCARD CHANGES"
+// red, the highlighted answer (1 or 2) bright white.
+std::string questionshows(const XSession& x, const Shot& s, int highlight) {
+  const std::vector<std::string> box = {e2e::repeat("▄", 17), "▌SAVE CHANGES   ▐",
+                                        "▌DISCARD CHANGES▐", e2e::repeat("▀", 17)};
+  return areais(x, s, 18, 34, 14, 17, [&](int col, int row) {
+    const std::string glyph = e2e::Tmux::at(box, col - 17, row - 13, 1);
+    if (glyph == " ") return Ink{kBlank};
+    if (col == 18 || col == 34 || row == 14 || row == 17) return Ink{kBlue};
+    return Ink{row == 14 + highlight ? kBrightWhite : kRed};
+  });
+}
+
+// X key names for typed text: digits, and spaces as "space".
+std::vector<std::string> typed(const std::string& text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.emplace_back(c == ' ' ? "space" : std::string(1, c));
+  return keys;
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+  std::string out;
+  for (const auto& k : keys) out += (out.empty() ? "" : " ") + k;
+  return out;
+}
+
+// Keys in the entry dialog, and what its entry row then shows.
+struct Step {
+  std::vector<std::string> keys;  // X key names
+  std::string shows;              // the text after them
+  int cursor;                     // the editing position after them, 0 before the first character
+};
+
+// One value edited in its dialog.
+struct Edit {
+  int item;                 // its menu item, 1..10
+  std::vector<Step> steps;  // from the empty entry
+  int32_t value;            // the number that Enter then takes
+};
+
+// Word moves, Home, End, Left, Backspace: each key followed by a digit, so that a key that
+// went astray shows in where the digit lands.
+const Edit kMoves = {2,
+                     {{typed("12 34"), "12 34", 5},
+                      {{"ctrl+Left", "5"}, "12 54", 4},
+                      {{"Home", "6"}, "62 54", 1},
+                      {{"ctrl+Right", "7"}, "62 74", 4},
+                      {{"End", "8"}, "62 748", 6},
+                      {{"BackSpace"}, "62 74", 5},
+                      {{"Left", "Left", "9"}, "62 94", 4}},
+                     6294};
+
+// Esc clears, Tab pads to column 8 (which Ctrl+Right then finds as a word).
+const Edit kClears = {3,
+                      {{typed("999"), "999", 3},
+                       {{"Escape"}, "", 0},
+                       {typed("12"), "12", 2},
+                       {{"Tab"}, "12      ", 8},
+                       {{"5"}, "12      5", 9},
+                       {{"Home", "ctrl+Right", "3"}, "12      3", 9}},
+                      123};
+
+// Backspace at the first position deletes the character under the cursor; Right at the end
+// appends a space.
+const Edit kEdges = {4,
+                     {{typed("123"), "123", 3},
+                      {{"Home", "BackSpace"}, "23", 0},
+                      {{"End", "4"}, "234", 3},
+                      {{"Right", "5"}, "234 5", 5}},
+                     2345};
+
+// Ins inserts until a key that ends insert mode, or Ins again; Del deletes under the cursor;
+// Ctrl+End cuts. Without keypad-transmit mode st sends other strings for these three.
+const Edit kKeypad = {5,
+                      {{typed("1234"), "1234", 4},
+                       {{"Home", "Insert", "5"}, "51234", 1},
+                       {{"6"}, "561234", 2},
+                       {{"Delete"}, "56234", 2},
+                       {{"End", "Left", "Delete"}, "5623", 4},
+                       {{"Home", "Insert", "Insert", "7"}, "7623", 1},
+                       {{"Right", "ctrl+End"}, "76", 2}},
+                      76};
+
+class E2eEmulator : public ::testing::TestWithParam<Emulator> {
+ protected:
+  void SetUp() override {
+    const std::string m = XSession::missing(XLaunch(GetParam()));
+    if (!m.empty()) GTEST_SKIP() << m;
+  }
+
+  std::string label(const std::string& what) const {
+    return std::string(e2e::name(GetParam())) + "-" + what;
+  }
+
+  // Waits until check passes on the screen; a failure names what and keeps the screenshot.
+  void expectscreen(const std::function<std::string(const Shot&)>& check, const std::string& what) {
+    const std::string why = x.waitfor(check);
+    EXPECT_EQ(why, "") << what << x.keep(label(what));
+  }
+
+  // Starts the program on the demo file in a window of cols x rows and waits for its first
+  // screen; the file's bytes before.
+  std::vector<uint8_t> startdemo(int cols = 100, int rows = 60) {
+    x.makedemo();
+    auto original = x.bytes();
+    x.start(XLaunch(GetParam()).size(cols, rows), kBefore);
+    expectscreen([&](const Shot& s) { return passshows(x, s); }, "the first screen");
+    return original;
+  }
+
+  // Opens the dialog of edit.item from the main menu (highlight on item 1), runs its steps,
+  // checking the entry row after each, and takes the number with Enter; values gets it.
+  void edit(const Edit& e, e2e::Values& values) {
+    std::vector<std::string> open(static_cast<std::size_t>(e.item - 1), "Down");
+    open.emplace_back("Return");
+    x.keys(open);
+    expectscreen([&](const Shot& s) { return dialogshows(x, s, e.item, "", 0); },
+                 "the dialog of item " + std::to_string(e.item));
+    for (const Step& step : e.steps) {
+      x.keys(step.keys);
+      const std::string why = x.waitfor(
+          [&](const Shot& s) { return dialogshows(x, s, e.item, step.shows, step.cursor); });
+      ASSERT_EQ(why, "") << "after " << joined(step.keys) << " the entry should read \""
+                         << step.shows << "\"" << x.keep(label("entry"));
+    }
+    x.keys({"Return"});
+    values[static_cast<std::size_t>(e.item - 1)] = e.value;
+    expectscreen([&](const Shot& s) { return passshows(x, s, values); },
+                 "the next pass after item " + std::to_string(e.item));
+  }
+
+  // Esc, then "SAVE CHANGES" in the question: the program ends with status 0.
+  void saveandend() {
+    x.keys({"Escape"});
+    expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
+    x.keys({"Return"});
+    ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+    EXPECT_EQ(x.status(), 0);
+  }
+
+  XSession x;
+};
+
+std::string emulatorname(const ::testing::TestParamInfo<Emulator>& info) {
+  return e2e::name(info.param);
+}
+
+// The first screen in the emulator's own colours: the panel blue with red values, the menu
+// red with the highlight bright white, every other cell black, beyond the 80 x 50 grid too;
+// the entry dialog blue with the typed number bright white.
+TEST_P(E2eEmulator, ScreenColours) {
+  const auto original = startdemo();
+  x.keys({"Down", "Down", "Down", "Down", "Return"});
+  const std::vector<std::string> dialog = {
+      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
+      "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
+  x.keys(typed("100"));
+  expectscreen(
+      [&](const Shot& s) {
+        const auto [cols, rows] = x.cells(s);
+        const auto screen = e2e::firstscreen(e2e::kDefault);
+        return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+          if (row >= 18 && row <= 20 && col >= 18 && col <= 50) {
+            if (row == 19 && col >= 19 && col <= 21) return Ink{kBrightWhite};
+            if (row == 19 && col == 22) return Ink{kAny};  // the cursor
+            return Ink{e2e::Tmux::at(dialog, col - 17, row - 17, 1) == " " ? kBlank : kBlue};
+          }
+          return col <= 80 && row <= 50 ? passink(screen, col, row, 5, true) : Ink{kBlank};
+        });
+      },
+      "the dialog of item 5 over the menu");
+  // Enter takes 100, Esc asks, Esc again leaves without saving.
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
+  x.keys({"Escape"});
+  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
+  x.keys({"Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  EXPECT_EQ(x.bytes(), original);
+}
+
+// Down, Up, P and H move the highlight, wrapping at both ends; Enter opens the highlighted
+// value's dialog; Esc brings the question, whose answers the same keys move; "SAVE CHANGES"
+// writes the edit, and only it.
+TEST_P(E2eEmulator, MenuKeysEditAndSave) {
+  const auto original = startdemo();
+  const std::vector<std::pair<std::vector<std::string>, int>> moves = {
+      {{"Down"}, 2}, {{"Down"}, 3}, {{"Up"}, 2},
+      {{"P"}, 3},    {{"H"}, 2},    {{"Up"}, 1},
+      {{"Up"}, 15},  {{"Down"}, 1}, {{"P", "P", "P", "P"}, 5}};
+  for (const auto& [keys, item] : moves) {
+    x.keys(keys);
+    const std::string why = x.waitfor([&](const Shot& s) { return highlighton(x, s, item); });
+    ASSERT_EQ(why, "") << "after " << joined(keys) << " the highlight should be on item " << item
+                       << x.keep(label("highlight"));
+  }
+  x.keys({"Return"});
+  expectscreen([&](const Shot& s) { return dialogshows(x, s, 5, "", 0); }, "the dialog of item 5");
+  x.keys(typed("100"));
+  expectscreen([&](const Shot& s) { return dialogshows(x, s, 5, "100", 3); }, "100 typed");
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
+  x.keys({"Escape"});
+  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
+  x.keys({"Down"});
+  expectscreen([&](const Shot& s) { return questionshows(x, s, 2); },
+               "DISCARD CHANGES highlighted");
+  x.keys({"Up"});
+  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "SAVE CHANGES highlighted");
+  x.keys({"Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  const auto after = x.bytes();
+  EXPECT_EQ(e2e::hex(after, e2e::kFields[4].offset, 4), "64 00 00 00");
+  EXPECT_EQ(after, e2e::withvalues(original, values));
+}
+
+// The line editor's keys as the emulator sends them, proven by where each typed digit lands
+// and by the numbers saved: word moves, Home, End, Left, Right, Backspace, Esc, Tab.
+TEST_P(E2eEmulator, LineEditorKeys) {
+  const auto original = startdemo();
+  e2e::Values values = e2e::kDefault;
+  for (const Edit* e : {&kMoves, &kClears, &kEdges}) {
+    edit(*e, values);
+    if (HasFatalFailure()) return;
+  }
+  saveandend();
+  const auto after = x.bytes();
+  for (const Edit* e : {&kMoves, &kClears, &kEdges}) {
+    const auto& f = e2e::kFields[static_cast<std::size_t>(e->item - 1)];
+    EXPECT_EQ(e2e::hex(after, f.offset, 4),
+              e2e::hex(e2e::withvalues(original, values), f.offset, 4))
+        << f.item;
+  }
+  EXPECT_EQ(after, e2e::withvalues(original, values));
+}
+
+// Ins, Del and Ctrl+End: st sends ESC [ 4 h, ESC [ P and ESC [ J for them unless
+// keypad-transmit mode is on.
+TEST_P(E2eEmulator, InsertDeleteAndCtrlEnd) {
+  const auto original = startdemo();
+  e2e::Values values = e2e::kDefault;
+  edit(kKeypad, values);
+  if (HasFatalFailure()) return;
+  saveandend();
+  EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
+                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt),
+                         emulatorname);
+
+}  // namespace
