@@ -75,8 +75,9 @@ struct Ink {
 };
 
 // The cells of columns x1..x2 of rows y1..y2 against want(col, row); the first few that differ.
+// spare cells may differ (a cursor whose place is not fixed).
 std::string areais(const XSession& x, const Shot& s, int x1, int x2, int y1, int y2,
-                   const std::function<Ink(int, int)>& want) {
+                   const std::function<Ink(int, int)>& want, int spare = 0) {
   std::string out;
   int bad = 0;
   for (int row = y1; row <= y2; ++row) {
@@ -88,6 +89,7 @@ std::string areais(const XSession& x, const Shot& s, int x1, int x2, int y1, int
       if (++bad <= 6) out += why;
     }
   }
+  if (bad <= spare) return {};
   if (bad > 6) out += "... " + std::to_string(bad) + " cells in all\n";
   return out;
 }
@@ -223,6 +225,40 @@ const Edit kKeypad = {5,
                        {{"Home", "Insert", "Insert", "7"}, "7623", 1},
                        {{"Right", "ctrl+End"}, "76", 2}},
                       76};
+
+// Whether the cursor shows at column col, row row, on a blank black cell: as an underline (its
+// lit pixels all in the cell's lower half) or as a block (most of the upper half lit too).
+std::string cursorshows(const XSession& x, const Shot& s, int col, int row, bool block) {
+  const int h = x.cellheight();
+  const e2e::Rgb black = x.colour(kBlack);
+  const int upper = x.differing(s, col, row, 0, h / 2 - 1, black);
+  const int lower = x.differing(s, col, row, h / 2, h - 1, black);
+  const bool good =
+      block ? upper * 2 >= x.cellwidth() * (h / 2) && lower > 0 : upper == 0 && lower > 0;
+  if (good) return {};
+  return std::string("no ") + (block ? "block" : "underline") + " cursor at column " +
+         std::to_string(col) + ", row " + std::to_string(row) + ": " + std::to_string(upper) +
+         " pixels lit in its upper half, " + std::to_string(lower) + " in its lower half; " +
+         x.look(s, col, row).describe() + "\n";
+}
+
+// The shell's screen from before the program, as kBefore left it: the green block, the text in
+// the emulator's default colours, and the cursor on the next row's first cell; all else blank.
+std::string shellscreen(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  const int fg = x.defaultfg();
+  const int bg = x.defaultbg();
+  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    if (row == 1 && col <= 4) return Ink{kBlank, kGreen};
+    if (row == 1 && col >= 6 && col <= 20) return Ink{fg, bg};
+    if (row == 2 && col == 1) return Ink{kAny};
+    return Ink{kBlank, bg};
+  });
+  if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column 1, row 2\n";
+  }
+  return out;
+}
 
 class E2eEmulator : public ::testing::TestWithParam<Emulator> {
  protected:
@@ -392,6 +428,70 @@ TEST_P(E2eEmulator, InsertDeleteAndCtrlEnd) {
   if (HasFatalFailure()) return;
   saveandend();
   EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
+}
+
+// While the line editor waits, the cursor shows on the dialog's black cells: an underline in
+// overwrite mode, a block in insert mode. rxvt-unicode draws it in its default foreground,
+// black, unless the program gives it a colour.
+TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
+  const auto original = startdemo();
+  x.keys({"Down", "Return"});
+  expectscreen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "the dialog of item 2");
+  expectscreen([&](const Shot& s) { return cursorshows(x, s, 19, 16, false); },
+               "the underline cursor on the empty entry");
+  x.keys({"1"});
+  expectscreen(
+      [&](const Shot& s) {
+        return dialogshows(x, s, 2, "1", 1) + cursorshows(x, s, 20, 16, false);
+      },
+      "the underline cursor behind 1");
+  x.keys({"Insert"});
+  expectscreen([&](const Shot& s) { return cursorshows(x, s, 20, 16, true); },
+               "the block cursor after Ins");
+  x.keys({"End"});
+  expectscreen([&](const Shot& s) { return cursorshows(x, s, 20, 16, false); },
+               "the underline cursor after End");
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[1] = 1;
+  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
+  x.keys({"Escape"});
+  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
+  x.keys({"Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  EXPECT_EQ(x.bytes(), original);
+}
+
+// On a larger window the program only borrows the alternate screen: at the end the shell's
+// output from before the run is back, and the cursor where it was.
+TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
+  const auto original = startdemo(100, 60);
+  x.keys({"Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  expectscreen([&](const Shot& s) { return shellscreen(x, s); }, "the shell's screen back");
+  EXPECT_EQ(x.bytes(), original);
+}
+
+// On exactly 80 x 50 nothing is switched: the last screen stays, "DISCARD CHANGES" in its
+// chosen look, bright white on red, with the cursor shown again over one of its cells.
+TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
+  const auto original = startdemo(80, 50);
+  x.keys({"Up"});
+  expectscreen([&](const Shot& s) { return highlighton(x, s, 15); }, "DISCARD CHANGES highlighted");
+  x.keys({"Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  const auto screen = e2e::firstscreen(e2e::kDefault);
+  expectscreen(
+      [&](const Shot& s) {
+        return areais(
+            x, s, 1, 80, 1, 50,
+            [&](int col, int row) { return passink(screen, col, row, 15, true); }, 1);
+      },
+      "the last screen");
+  EXPECT_EQ(x.bytes(), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
