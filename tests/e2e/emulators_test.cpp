@@ -5,12 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "e2e/doom.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
+
+namespace e2e {
+
+// Test parameters print as the emulator's name.
+void PrintTo(Emulator emulator, std::ostream* os) {
+  *os << name(emulator);
+}
+
+}  // namespace e2e
 
 namespace {
 
@@ -117,6 +127,24 @@ std::string passshows(const XSession& x, const Shot& s, const e2e::Values& value
   const auto screen = e2e::firstscreen(values);
   return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
     return col <= 80 && row <= 50 ? passink(screen, col, row, highlight) : Ink{kBlank};
+  });
+}
+
+// The screen while 100 is typed in the dialog of item 5, over columns 1..cols and rows
+// 1..rows: the dialog blue, the number bright white, the chosen item bright white on red, the
+// rest as on the first screen (black beyond the 80 x 50 grid).
+std::string typedinfive(const XSession& x, const Shot& s, int cols, int rows) {
+  const std::vector<std::string> dialog = {
+      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
+      "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    if (row >= 18 && row <= 20 && col >= 18 && col <= 50) {
+      if (row == 19 && col >= 19 && col <= 21) return Ink{kBrightWhite};
+      if (row == 19 && col == 22) return Ink{kAny};  // the cursor
+      return Ink{e2e::Tmux::at(dialog, col - 17, row - 17, 1) == " " ? kBlank : kBlue};
+    }
+    return col <= 80 && row <= 50 ? passink(first, col, row, 5, true) : Ink{kBlank};
   });
 }
 
@@ -260,6 +288,16 @@ std::string shellscreen(const XSession& x, const Shot& s) {
   return out;
 }
 
+// Takes screenshots until check passes; a failure says what was awaited, what the screen
+// showed instead, and where its screenshot is kept.
+::testing::AssertionResult shows(XSession& x, const std::function<std::string(const Shot&)>& check,
+                                 const std::string& what, const std::string& label) {
+  const std::string why = x.waitfor(check);
+  if (why.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no " << what << ":\n"
+                                       << why << x.keep(label + "-" + what);
+}
+
 class E2eEmulator : public ::testing::TestWithParam<Emulator> {
  protected:
   void SetUp() override {
@@ -267,56 +305,55 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
     if (!m.empty()) GTEST_SKIP() << m;
   }
 
-  std::string label(const std::string& what) const {
-    return std::string(e2e::name(GetParam())) + "-" + what;
-  }
-
-  // Waits until check passes on the screen; a failure names what and keeps the screenshot.
-  void expectscreen(const std::function<std::string(const Shot&)>& check, const std::string& what) {
-    const std::string why = x.waitfor(check);
-    EXPECT_EQ(why, "") << what << x.keep(label(what));
+  // Waits until check passes on the screen.
+  ::testing::AssertionResult screen(const std::function<std::string(const Shot&)>& check,
+                                    const std::string& what) {
+    return shows(x, check, what, e2e::name(GetParam()));
   }
 
   // Starts the program on the demo file in a window of cols x rows and waits for its first
-  // screen; the file's bytes before.
-  std::vector<uint8_t> startdemo(int cols = 100, int rows = 60) {
+  // screen; original_ holds the file's bytes before.
+  void startdemo(int cols = 100, int rows = 60) {
     x.makedemo();
-    auto original = x.bytes();
+    original_ = x.bytes();
     x.start(XLaunch(GetParam()).size(cols, rows), kBefore);
-    expectscreen([&](const Shot& s) { return passshows(x, s); }, "the first screen");
-    return original;
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s); }, "first screen"));
   }
 
-  // Opens the dialog of edit.item from the main menu (highlight on item 1), runs its steps,
+  // Opens the dialog of e.item from the main menu (highlight on item 1), runs its steps,
   // checking the entry row after each, and takes the number with Enter; values gets it.
   void edit(const Edit& e, e2e::Values& values) {
     std::vector<std::string> open(static_cast<std::size_t>(e.item - 1), "Down");
     open.emplace_back("Return");
     x.keys(open);
-    expectscreen([&](const Shot& s) { return dialogshows(x, s, e.item, "", 0); },
-                 "the dialog of item " + std::to_string(e.item));
+    ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, e.item, "", 0); },
+                       "dialog of item " + std::to_string(e.item)));
     for (const Step& step : e.steps) {
       x.keys(step.keys);
-      const std::string why = x.waitfor(
-          [&](const Shot& s) { return dialogshows(x, s, e.item, step.shows, step.cursor); });
-      ASSERT_EQ(why, "") << "after " << joined(step.keys) << " the entry should read \""
-                         << step.shows << "\"" << x.keep(label("entry"));
+      ASSERT_TRUE(
+          screen([&](const Shot& s) { return dialogshows(x, s, e.item, step.shows, step.cursor); },
+                 "entry \"" + step.shows + "\" after " + joined(step.keys)));
     }
     x.keys({"Return"});
     values[static_cast<std::size_t>(e.item - 1)] = e.value;
-    expectscreen([&](const Shot& s) { return passshows(x, s, values); },
-                 "the next pass after item " + std::to_string(e.item));
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); },
+                       "next pass after item " + std::to_string(e.item)));
   }
 
-  // Esc, then "SAVE CHANGES" in the question: the program ends with status 0.
-  void saveandend() {
+  // Esc, then the answer keys in the question; the program ends with status 0.
+  void leave(const std::vector<std::string>& answer) {
     x.keys({"Escape"});
-    expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
-    x.keys({"Return"});
+    ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "save question"));
+    x.keys(answer);
     ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
     EXPECT_EQ(x.status(), 0);
   }
 
+  std::string label(const std::string& what) const {
+    return std::string(e2e::name(GetParam())) + "-" + what;
+  }
+
+  std::vector<uint8_t> original_;
   XSession x;
 };
 
@@ -326,176 +363,314 @@ std::string emulatorname(const ::testing::TestParamInfo<Emulator>& info) {
 
 // The first screen in the emulator's own colours: the panel blue with red values, the menu
 // red with the highlight bright white, every other cell black, beyond the 80 x 50 grid too;
-// the entry dialog blue with the typed number bright white.
+// then the entry dialog, blue with the typed number bright white, over the chosen item in
+// bright white on red.
 TEST_P(E2eEmulator, ScreenColours) {
-  const auto original = startdemo();
+  ASSERT_NO_FATAL_FAILURE(startdemo());
   x.keys({"Down", "Down", "Down", "Down", "Return"});
-  const std::vector<std::string> dialog = {
-      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
-      "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
   x.keys(typed("100"));
-  expectscreen(
+  ASSERT_TRUE(screen(
       [&](const Shot& s) {
         const auto [cols, rows] = x.cells(s);
-        const auto screen = e2e::firstscreen(e2e::kDefault);
-        return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
-          if (row >= 18 && row <= 20 && col >= 18 && col <= 50) {
-            if (row == 19 && col >= 19 && col <= 21) return Ink{kBrightWhite};
-            if (row == 19 && col == 22) return Ink{kAny};  // the cursor
-            return Ink{e2e::Tmux::at(dialog, col - 17, row - 17, 1) == " " ? kBlank : kBlue};
-          }
-          return col <= 80 && row <= 50 ? passink(screen, col, row, 5, true) : Ink{kBlank};
-        });
+        return typedinfive(x, s, cols, rows);
       },
-      "the dialog of item 5 over the menu");
-  // Enter takes 100, Esc asks, Esc again leaves without saving.
+      "dialog of item 5 over the menu"));
+  // Enter takes 100; Esc asks, and Esc again leaves without saving.
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[4] = 100;
-  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
-  x.keys({"Escape"});
-  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
-  x.keys({"Escape"});
-  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
-  EXPECT_EQ(x.status(), 0);
-  EXPECT_EQ(x.bytes(), original);
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+  EXPECT_EQ(x.bytes(), original_);
 }
 
 // Down, Up, P and H move the highlight, wrapping at both ends; Enter opens the highlighted
-// value's dialog; Esc brings the question, whose answers the same keys move; "SAVE CHANGES"
+// value's dialog; Esc brings the question, whose answers Down and Up move; "SAVE CHANGES"
 // writes the edit, and only it.
 TEST_P(E2eEmulator, MenuKeysEditAndSave) {
-  const auto original = startdemo();
+  ASSERT_NO_FATAL_FAILURE(startdemo());
   const std::vector<std::pair<std::vector<std::string>, int>> moves = {
       {{"Down"}, 2}, {{"Down"}, 3}, {{"Up"}, 2},
       {{"P"}, 3},    {{"H"}, 2},    {{"Up"}, 1},
       {{"Up"}, 15},  {{"Down"}, 1}, {{"P", "P", "P", "P"}, 5}};
   for (const auto& [keys, item] : moves) {
     x.keys(keys);
-    const std::string why = x.waitfor([&](const Shot& s) { return highlighton(x, s, item); });
-    ASSERT_EQ(why, "") << "after " << joined(keys) << " the highlight should be on item " << item
-                       << x.keep(label("highlight"));
+    ASSERT_TRUE(screen([&](const Shot& s) { return highlighton(x, s, item); },
+                       "highlight on item " + std::to_string(item) + " after " + joined(keys)));
   }
   x.keys({"Return"});
-  expectscreen([&](const Shot& s) { return dialogshows(x, s, 5, "", 0); }, "the dialog of item 5");
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 5, "", 0); }, "dialog"));
   x.keys(typed("100"));
-  expectscreen([&](const Shot& s) { return dialogshows(x, s, 5, "100", 3); }, "100 typed");
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 5, "100", 3); }, "100"));
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[4] = 100;
-  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
   x.keys({"Escape"});
-  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "save question"));
   x.keys({"Down"});
-  expectscreen([&](const Shot& s) { return questionshows(x, s, 2); },
-               "DISCARD CHANGES highlighted");
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 2); }, "DISCARD CHANGES"));
   x.keys({"Up"});
-  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "SAVE CHANGES highlighted");
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "SAVE CHANGES"));
   x.keys({"Return"});
   ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
   EXPECT_EQ(x.status(), 0);
   const auto after = x.bytes();
   EXPECT_EQ(e2e::hex(after, e2e::kFields[4].offset, 4), "64 00 00 00");
-  EXPECT_EQ(after, e2e::withvalues(original, values));
+  EXPECT_EQ(after, e2e::withvalues(original_, values));
 }
 
 // The line editor's keys as the emulator sends them, proven by where each typed digit lands
 // and by the numbers saved: word moves, Home, End, Left, Right, Backspace, Esc, Tab.
 TEST_P(E2eEmulator, LineEditorKeys) {
-  const auto original = startdemo();
+  ASSERT_NO_FATAL_FAILURE(startdemo());
   e2e::Values values = e2e::kDefault;
-  for (const Edit* e : {&kMoves, &kClears, &kEdges}) {
-    edit(*e, values);
-    if (HasFatalFailure()) return;
-  }
-  saveandend();
+  for (const Edit* e : {&kMoves, &kClears, &kEdges}) ASSERT_NO_FATAL_FAILURE(edit(*e, values));
+  ASSERT_NO_FATAL_FAILURE(leave({"Return"}));
   const auto after = x.bytes();
+  const auto want = e2e::withvalues(original_, values);
   for (const Edit* e : {&kMoves, &kClears, &kEdges}) {
     const auto& f = e2e::kFields[static_cast<std::size_t>(e->item - 1)];
-    EXPECT_EQ(e2e::hex(after, f.offset, 4),
-              e2e::hex(e2e::withvalues(original, values), f.offset, 4))
-        << f.item;
+    EXPECT_EQ(e2e::hex(after, f.offset, 4), e2e::hex(want, f.offset, 4)) << f.item;
   }
-  EXPECT_EQ(after, e2e::withvalues(original, values));
+  EXPECT_EQ(after, want);
 }
 
 // Ins, Del and Ctrl+End: st sends ESC [ 4 h, ESC [ P and ESC [ J for them unless
 // keypad-transmit mode is on.
 TEST_P(E2eEmulator, InsertDeleteAndCtrlEnd) {
-  const auto original = startdemo();
+  ASSERT_NO_FATAL_FAILURE(startdemo());
   e2e::Values values = e2e::kDefault;
-  edit(kKeypad, values);
-  if (HasFatalFailure()) return;
-  saveandend();
-  EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
+  ASSERT_NO_FATAL_FAILURE(edit(kKeypad, values));
+  ASSERT_NO_FATAL_FAILURE(leave({"Return"}));
+  EXPECT_EQ(x.bytes(), e2e::withvalues(original_, values));
 }
 
 // While the line editor waits, the cursor shows on the dialog's black cells: an underline in
-// overwrite mode, a block in insert mode. rxvt-unicode draws it in its default foreground,
-// black, unless the program gives it a colour.
+// overwrite mode, a block in insert mode (switched here with Ctrl+R, which every emulator
+// sends alike). rxvt-unicode draws it in its default foreground, black, unless the program
+// gives it a colour.
 TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
-  const auto original = startdemo();
+  ASSERT_NO_FATAL_FAILURE(startdemo());
   x.keys({"Down", "Return"});
-  expectscreen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "the dialog of item 2");
-  expectscreen([&](const Shot& s) { return cursorshows(x, s, 19, 16, false); },
-               "the underline cursor on the empty entry");
+  ASSERT_TRUE(screen(
+      [&](const Shot& s) { return dialogshows(x, s, 2, "", 0) + cursorshows(x, s, 19, 16, false); },
+      "underline cursor on the empty entry"));
   x.keys({"1"});
-  expectscreen(
+  ASSERT_TRUE(screen(
       [&](const Shot& s) {
         return dialogshows(x, s, 2, "1", 1) + cursorshows(x, s, 20, 16, false);
       },
-      "the underline cursor behind 1");
-  x.keys({"Insert"});
-  expectscreen([&](const Shot& s) { return cursorshows(x, s, 20, 16, true); },
-               "the block cursor after Ins");
+      "underline cursor behind 1"));
+  x.keys({"ctrl+r"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, true); },
+                     "block cursor in insert mode"));
   x.keys({"End"});
-  expectscreen([&](const Shot& s) { return cursorshows(x, s, 20, 16, false); },
-               "the underline cursor after End");
+  ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, false); },
+                     "underline cursor after End"));
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[1] = 1;
-  expectscreen([&](const Shot& s) { return passshows(x, s, values); }, "the next pass");
-  x.keys({"Escape"});
-  expectscreen([&](const Shot& s) { return questionshows(x, s, 1); }, "the save question");
-  x.keys({"Escape"});
-  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
-  EXPECT_EQ(x.status(), 0);
-  EXPECT_EQ(x.bytes(), original);
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+  EXPECT_EQ(x.bytes(), original_);
 }
 
 // On a larger window the program only borrows the alternate screen: at the end the shell's
 // output from before the run is back, and the cursor where it was.
 TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
-  const auto original = startdemo(100, 60);
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
   x.keys({"Escape"});
   ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
   EXPECT_EQ(x.status(), 0);
-  expectscreen([&](const Shot& s) { return shellscreen(x, s); }, "the shell's screen back");
-  EXPECT_EQ(x.bytes(), original);
+  EXPECT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
+  EXPECT_EQ(x.bytes(), original_);
 }
 
 // On exactly 80 x 50 nothing is switched: the last screen stays, "DISCARD CHANGES" in its
 // chosen look, bright white on red, with the cursor shown again over one of its cells.
 TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
-  const auto original = startdemo(80, 50);
+  ASSERT_NO_FATAL_FAILURE(startdemo(80, 50));
   x.keys({"Up"});
-  expectscreen([&](const Shot& s) { return highlighton(x, s, 15); }, "DISCARD CHANGES highlighted");
+  ASSERT_TRUE(screen([&](const Shot& s) { return highlighton(x, s, 15); }, "highlight on 15"));
   x.keys({"Return"});
   ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
   EXPECT_EQ(x.status(), 0);
-  const auto screen = e2e::firstscreen(e2e::kDefault);
-  expectscreen(
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  EXPECT_TRUE(screen(
       [&](const Shot& s) {
         return areais(
             x, s, 1, 80, 1, 50,
-            [&](int col, int row) { return passink(screen, col, row, 15, true); }, 1);
+            [&](int col, int row) { return passink(first, col, row, 15, true); }, 1);
       },
-      "the last screen");
-  EXPECT_EQ(x.bytes(), original);
+      "last screen"));
+  EXPECT_EQ(x.bytes(), original_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
                          ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt),
                          emulatorname);
+
+// Whether no cell shows the program's colours (blue or red): nothing of its screen is drawn.
+std::string nothingdrawn(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
+      const e2e::Look l = x.look(s, col, row);
+      if (l.count[kBlue] > 0 || l.count[kRed] > 0) {
+        return "drawn at column " + std::to_string(col) + ", row " + std::to_string(row) + ": " +
+               l.describe() + "\n";
+      }
+    }
+  }
+  return {};
+}
+
+std::string sizeis(const XSession& x, const Shot& s, int cols, int rows) {
+  const auto [c, r] = x.cells(s);
+  if (c == cols && r == rows) return {};
+  return "the window is " + std::to_string(c) + " x " + std::to_string(r) + ", wanted " +
+         std::to_string(cols) + " x " + std::to_string(rows) + "\n";
+}
+
+// Blank in the emulator's default background, with the cursor at the top left.
+std::string blankwithcursorhome(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  const int bg = x.defaultbg();
+  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    return col == 1 && row == 1 ? Ink{kAny} : Ink{kBlank, bg};
+  });
+  if (x.differing(s, 1, 1, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column 1, row 1\n";
+  }
+  return out;
+}
+
+struct Resize {
+  const char* name;                  // test name
+  Emulator emulator;                 // started at 80 x 24
+  std::vector<std::string> options;  // its options
+  bool honoured;                     // it resizes its window when asked
+};
+
+void PrintTo(const Resize& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class E2eResize : public ::testing::TestWithParam<Resize> {
+ protected:
+  void SetUp() override {
+    const std::string m = XSession::missing(XLaunch(GetParam().emulator));
+    if (!m.empty()) GTEST_SKIP() << m;
+  }
+};
+
+// Started in a window of 80 x 24, the program asks for 80 x 50. Where the emulator honours it
+// the program runs on the larger window and at the end gives the 80 x 24 window back, blank,
+// with the cursor at the top left. Where it does not, the program stops with error 5 on the
+// screen as found, drawing nothing, and the window keeps its size.
+TEST_P(E2eResize, AtEightyByTwentyFour) {
+  const Resize& r = GetParam();
+  XSession x;
+  x.makedemo();
+  const auto original = x.bytes();
+  XLaunch launch(r.emulator);
+  launch.size(80, 24);
+  for (const auto& o : r.options) launch.option(o);
+  x.start(launch, kBefore);
+  const std::string who = std::string(r.name) + "-";
+  if (r.honoured) {
+    ASSERT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          const std::string size = sizeis(x, s, 80, 50);
+          return size.empty() ? passshows(x, s) : size;
+        },
+        "first screen on 80 x 50", r.name));
+    x.keys({"Escape"});
+    ASSERT_TRUE(x.waitend()) << x.keep(who + "no-end");
+    EXPECT_EQ(x.status(), 0);
+    EXPECT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          const std::string size = sizeis(x, s, 80, 24);
+          return size.empty() ? blankwithcursorhome(x, s) : size;
+        },
+        "blank 80 x 24 window at the end", r.name));
+  } else {
+    // The report on row 3 and the prompt on row 5, in the default colours, under the shell's
+    // line, which stays; nothing else.
+    const int fg = x.defaultfg();
+    const int bg = x.defaultbg();
+    EXPECT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          return cellis(x, s, 1, 1, kBlank, kGreen) + cellis(x, s, 1, 3, fg, bg) +
+                 cellis(x, s, 1, 5, fg, bg) + sizeis(x, s, 80, 24) + nothingdrawn(x, s);
+        },
+        "report and prompt", r.name));
+    EXPECT_EQ(x.status(), -1) << "ended without waiting for a key";
+    ASSERT_TRUE(x.answerprompt()) << x.keep(who + "no-end");
+    EXPECT_EQ(x.status(), 255);
+    EXPECT_TRUE(shows(
+        x, [&](const Shot& s) { return sizeis(x, s, 80, 24) + nothingdrawn(x, s); },
+        "80 x 24 window at the end", r.name));
+    if (r.emulator == Emulator::kXterm) {
+      EXPECT_NE(x.log().find("Illegal function call in line 0 of module AMMOTUNE at address "),
+                std::string::npos)
+          << x.log();
+    }
+  }
+  EXPECT_EQ(x.bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, E2eResize,
+                         ::testing::Values(Resize{"Urxvt", Emulator::kUrxvt, {}, true},
+                                           Resize{"XtermWithWindowOps",
+                                                  Emulator::kXterm,
+                                                  {"-xrm", "XTerm*allowWindowOps: true"},
+                                                  true},
+                                           Resize{"Xterm", Emulator::kXterm, {}, false},
+                                           Resize{"St", Emulator::kSt, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// GNU screen (TERM=screen inside, no back-colour erase) in an xterm whose own background is
+// white: every blank cell of the 80 x 50 grid shows black all the same, on the first screen, in
+// the dialog and on the screen of the next pass; the edit is then saved through screen.
+TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
+  const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
+  if (auto m = XSession::missing(launch); !m.empty()) GTEST_SKIP() << m;
+  XSession x;
+  x.makedemo();
+  const auto original = x.bytes();
+  x.start(launch);
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  ASSERT_TRUE(shows(
+      x,
+      [&](const Shot& s) {
+        return areais(x, s, 1, 80, 1, 50,
+                      [&](int col, int row) { return passink(first, col, row, 1); });
+      },
+      "first screen", "screen"));
+  x.keys({"Down", "Down", "Down", "Down", "Return"});
+  x.keys(typed("100"));
+  EXPECT_TRUE(shows(
+      x, [&](const Shot& s) { return typedinfive(x, s, 80, 50); }, "dialog of item 5", "screen"));
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  const auto next = e2e::firstscreen(values);
+  EXPECT_TRUE(shows(
+      x,
+      [&](const Shot& s) {
+        return areais(x, s, 1, 80, 1, 50,
+                      [&](int col, int row) { return passink(next, col, row, 1); });
+      },
+      "next pass", "screen"));
+  x.keys({"Up", "Up", "Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep("screen-no-end");
+  EXPECT_EQ(x.status(), 0);
+  EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
+}
 
 }  // namespace
