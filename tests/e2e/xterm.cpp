@@ -341,8 +341,10 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
   { std::ofstream(file("before.txt"), std::ios::binary) << before; }
   std::string program = "AMMOTUNE=" + quoted(AMMOTUNE_BIN) +
                         "; \"$AMMOTUNE\"; echo $? >status.new; mv status.new status\n";
-  std::string script =
-      "echo $$ >shell.pid\ncd " + quoted(dir_.string()) + " || exit 1\ncat before.txt\n";
+  // It starts the program only once the window is measured and has the focus (the file go),
+  // since the program may resize the window at once.
+  std::string script = "echo $$ >shell.pid\ncd " + quoted(dir_.string()) +
+                       " || exit 1\ncat before.txt\nwhile [ ! -e go ]; do sleep 0.02; done\n";
   if (launch.screen) {
     std::filesystem::create_directory(file("screens"));
     ::chmod(file("screens").c_str(), 0700);
@@ -395,26 +397,34 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
     if (std::chrono::steady_clock::now() > focused) throw std::runtime_error("no keyboard focus");
     std::this_thread::sleep_for(kPoll);
   }
-  const Shot first = shot();
-  calibrate(first, launch.cols, launch.rows);
+  // The cell size from the window at its starting size, taken again until the window has it.
+  const auto measured = std::chrono::steady_clock::now() + 10s;
+  while (!calibrate(shot(), launch.cols, launch.rows)) {
+    if (std::chrono::steady_clock::now() > measured) {
+      throw std::runtime_error("a window of " + std::to_string(last_.width) + " x " +
+                               std::to_string(last_.height) + " pixels fits no grid of " +
+                               std::to_string(launch.cols) + " x " + std::to_string(launch.rows) +
+                               " cells");
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  std::ofstream(file("go")) << "go\n";
 }
 
-void XSession::calibrate(const Shot& shot, int cols, int rows) {
+bool XSession::calibrate(const Shot& shot, int cols, int rows) {
   // width = cols * cell width + 2 * border, and the same for the height: the one border that
   // divides both evenly (with 80 or more columns there is at most one below 40 pixels).
-  for (int b = 0; b < 20; ++b) {
+  for (int b = 0; b < 20 && !shot.empty(); ++b) {
     const int w = shot.width - 2 * b;
     const int h = shot.height - 2 * b;
     if (w > 0 && h > 0 && w % cols == 0 && h % rows == 0 && w / cols >= 4 && h / rows >= 8) {
       border_ = b;
       cw_ = w / cols;
       ch_ = h / rows;
-      return;
+      return true;
     }
   }
-  throw std::runtime_error("window of " + std::to_string(shot.width) + " x " +
-                           std::to_string(shot.height) + " pixels fits no grid of " +
-                           std::to_string(cols) + " x " + std::to_string(rows) + " cells");
+  return false;
 }
 
 void XSession::keys(const std::vector<std::string>& names) {

@@ -139,7 +139,8 @@ class XSession {
   std::string log() const;
 
  private:
-  void calibrate(const Shot& shot, int cols, int rows);
+  // Finds the cell size and border from a screenshot of cols x rows cells; whether it fits.
+  bool calibrate(const Shot& shot, int cols, int rows);
   std::string x(const std::vector<std::string>& args, int* status = nullptr) const;
 
   std::filesystem::path dir_;
