@@ -393,10 +393,12 @@ TEST_P(E2eEmulator, MenuKeysEditAndSave) {
       {{"Down"}, 2}, {{"Down"}, 3}, {{"Up"}, 2},
       {{"P"}, 3},    {{"H"}, 2},    {{"Up"}, 1},
       {{"Up"}, 15},  {{"Down"}, 1}, {{"P", "P", "P", "P"}, 5}};
-  for (const auto& [keys, item] : moves) {
-    x.keys(keys);
-    ASSERT_TRUE(screen([&](const Shot& s) { return highlighton(x, s, item); },
-                       "highlight on item " + std::to_string(item) + " after " + joined(keys)));
+  for (const auto& move : moves) {
+    x.keys(move.first);
+    const int item = move.second;
+    ASSERT_TRUE(
+        screen([&](const Shot& s) { return highlighton(x, s, item); },
+               "highlight on item " + std::to_string(item) + " after " + joined(move.first)));
   }
   x.keys({"Return"});
   ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 5, "", 0); }, "dialog"));

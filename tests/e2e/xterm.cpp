@@ -173,7 +173,8 @@ std::string onpath(const std::string& name) {
   std::stringstream in(path != nullptr ? path : "/usr/bin:/bin");
   std::string folder;
   while (std::getline(in, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
+    std::string candidate = folder;
+    candidate.append("/").append(name);
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -343,8 +344,9 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
                         "; \"$AMMOTUNE\"; echo $? >status.new; mv status.new status\n";
   // It starts the program only once the window is measured and has the focus (the file go),
   // since the program may resize the window at once.
-  std::string script = "echo $$ >shell.pid\ncd " + quoted(dir_.string()) +
-                       " || exit 1\ncat before.txt\nwhile [ ! -e go ]; do sleep 0.02; done\n";
+  std::string script = "cd " + quoted(dir_.string()) +
+                       " || exit 1\necho $$ >shell.pid\ncat before.txt\n"
+                       "while [ ! -e go ]; do sleep 0.02; done\n";
   if (launch.screen) {
     std::filesystem::create_directory(file("screens"));
     ::chmod(file("screens").c_str(), 0700);
