@@ -5,22 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "e2e/doom.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
-
-namespace e2e {
-
-// Test parameters print as the emulator's name.
-void PrintTo(Emulator emulator, std::ostream* os) {
-  *os << name(emulator);
-}
-
-}  // namespace e2e
 
 namespace {
 

@@ -231,25 +231,6 @@ Rgb Shot::pixel(int x, int y) const {
   return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
-int Look::most() const {
-  int best = -1;
-  for (int i = 0; i < 16; ++i) {
-    if (count[static_cast<std::size_t>(i)] > 0 &&
-        (best < 0 || count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(best)])) {
-      best = i;
-    }
-  }
-  return best;
-}
-
-std::vector<int> Look::colours(int atleast) const {
-  std::vector<int> out;
-  for (int i = 0; i < 16; ++i) {
-    if (count[static_cast<std::size_t>(i)] >= atleast) out.push_back(i);
-  }
-  return out;
-}
-
 std::string Look::describe() const {
   std::string out = "{";
   for (int i = 0; i < 16; ++i) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ enum class Emulator { kXterm, kUrxvt, kSt };
 
 // "xterm", "urxvt", "st": the emulator's name in test names and messages.
 const char* name(Emulator emulator);
+
+// Test parameters print as the emulator's name.
+inline void PrintTo(Emulator emulator, std::ostream* os) {
+  *os << name(emulator);
+}
 
 // How to start the emulator, e.g. XLaunch(Emulator::kUrxvt).size(80, 24).
 struct XLaunch {
@@ -68,11 +74,7 @@ struct Shot {
 struct Look {
   std::array<int, 17> count{};
   int pixels = 0;
-  // The colour most pixels have, -1 for none of the sixteen.
-  int most() const;
-  // The sixteen colours that this many pixels have at least, in index order.
-  std::vector<int> colours(int atleast = 2) const;
-  // "{4:40,0:58,?:0}" for messages.
+  // "{0:58,4:40,?:0}" for messages.
   std::string describe() const;
 };
 
