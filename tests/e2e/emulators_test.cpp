@@ -1,0 +1,668 @@
+// The program in real X terminal emulators (xterm, rxvt-unicode, st) on a private Xvfb display,
+// typed into with real key events, so that each emulator encodes the keys itself; what they show
+// is read from screenshots, cell by cell, as colours. The keys are proven by what they leave in
+// DOOM.EXE and by where the text and the highlight stand on the screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/doom.h"
+#include "e2e/tmux.h"
+#include "e2e/xterm.h"
+
+namespace {
+
+using e2e::Emulator;
+using e2e::Shot;
+using e2e::XLaunch;
+using e2e::XSession;
+
+constexpr int kBlack = 0;
+constexpr int kRed = 1;
+constexpr int kGreen = 2;
+constexpr int kBlue = 4;
+constexpr int kBrightWhite = 15;
+constexpr int kBlank = -1;  // a cell that shows only its background
+constexpr int kAny = -2;    // a cell not checked
+
+// Printed by the shell before the program starts: a green block, then text, then a line end.
+const std::string kBefore = "\033[42m    \033[0m before-ammotune\n";
+
+std::string colourname(int c) {
+  switch (c) {
+    case kBlank:
+      return "blank";
+    case kBlack:
+      return "black";
+    case kRed:
+      return "red";
+    case kGreen:
+      return "green";
+    case kBlue:
+      return "blue";
+    case 7:
+      return "white";
+    case kBrightWhite:
+      return "bright white";
+    default:
+      return "colour " + std::to_string(c);
+  }
+}
+
+// A glyph's edge may reach a pixel or two into the next cell (the R of "SUPER" does), so a
+// cell may hold that many pixels of other colours.
+constexpr int kStray = 3;
+
+// Whether the cell shows ink in fg on bg (fg kBlank: nothing but bg), all its pixels but a few
+// strays one of the two; empty if so, else what it shows.
+std::string cellis(const XSession& x, const Shot& s, int col, int row, int fg, int bg) {
+  const e2e::Look l = x.look(s, col, row);
+  const auto count = [&l](int c) { return l.count[static_cast<std::size_t>(c)]; };
+  int others = l.pixels - count(bg) - (fg == kBlank ? 0 : count(fg));
+  bool good = others <= kStray && count(bg) > 0;
+  if (fg != kBlank) good = good && count(fg) > 0;
+  if (good) return {};
+  return "column " + std::to_string(col) + ", row " + std::to_string(row) + ": " + l.describe() +
+         ", wanted " + colourname(fg) + " on " + colourname(bg) + "\n";
+}
+
+// What a cell should show: ink fg (kBlank for none, kAny for anything) on bg.
+struct Ink {
+  int fg;
+  int bg = kBlack;
+};
+
+// The cells of columns x1..x2 of rows y1..y2 against want(col, row); the first few that differ.
+// spare cells may differ (a cursor whose place is not fixed).
+std::string areais(const XSession& x, const Shot& s, int x1, int x2, int y1, int y2,
+                   const std::function<Ink(int, int)>& want, int spare = 0) {
+  std::string out;
+  int bad = 0;
+  for (int row = y1; row <= y2; ++row) {
+    for (int col = x1; col <= x2; ++col) {
+      const Ink ink = want(col, row);
+      if (ink.fg == kAny) continue;
+      const std::string why = cellis(x, s, col, row, ink.fg, ink.bg);
+      if (why.empty()) continue;
+      if (++bad <= 6) out += why;
+    }
+  }
+  if (bad <= spare) return {};
+  if (bad > 6) out += "... " + std::to_string(bad) + " cells in all\n";
+  return out;
+}
+
+// The ink of the screen of a pass with these values and the highlight on this menu item: the
+// panel's frame and labels blue, its values red, the menu's frame blue, its items red and the
+// highlighted one bright white; the rest blank. All on black.
+// With chosen, the highlighted item is in its chosen look instead: bright white on red.
+Ink passink(const std::vector<std::string>& screen, int col, int row, int highlight,
+            bool chosen = false) {
+  const bool item = row >= 15 && row <= 29 && col >= 2 && col <= 16;
+  const int bg = item && chosen && row == 14 + highlight ? kRed : kBlack;
+  const std::string glyph = e2e::Tmux::at(screen, col, row, 1);
+  if (glyph.empty() || glyph == " ") return {kBlank, bg};
+  if (row >= 2 && row <= 11 && col >= 20 && col <= 41) return {kRed};
+  if (item) return {row == 14 + highlight ? kBrightWhite : kRed, bg};
+  return {kBlue};
+}
+
+// The whole window shows the screen of a pass: the 80 x 50 grid as passink, everything else
+// black (on a window larger than the grid).
+std::string passshows(const XSession& x, const Shot& s, const e2e::Values& values = e2e::kDefault,
+                      int highlight = 1) {
+  const auto [cols, rows] = x.cells(s);
+  const auto screen = e2e::firstscreen(values);
+  return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    return col <= 80 && row <= 50 ? passink(screen, col, row, highlight) : Ink{kBlank};
+  });
+}
+
+// The screen while 100 is typed in the dialog of item 5, over columns 1..cols and rows
+// 1..rows: the dialog blue, the number bright white, the chosen item bright white on red, the
+// rest as on the first screen (black beyond the 80 x 50 grid).
+std::string typedinfive(const XSession& x, const Shot& s, int cols, int rows) {
+  const std::vector<std::string> dialog = {
+      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
+      "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    if (row >= 18 && row <= 20 && col >= 18 && col <= 50) {
+      if (row == 19 && col >= 19 && col <= 21) return Ink{kBrightWhite};
+      if (row == 19 && col == 22) return Ink{kAny};  // the cursor
+      return Ink{e2e::Tmux::at(dialog, col - 17, row - 17, 1) == " " ? kBlank : kBlue};
+    }
+    return col <= 80 && row <= 50 ? passink(first, col, row, 5, true) : Ink{kBlank};
+  });
+}
+
+// The main menu with item highlighted: its text bright white, the others red.
+std::string highlighton(const XSession& x, const Shot& s, int item) {
+  const auto screen = e2e::firstscreen(e2e::kDefault);
+  return areais(x, s, 2, 16, 15, 29,
+                [&](int col, int row) { return passink(screen, col, row, item); });
+}
+
+// The entry dialog of menu item: its frame's corner and left edge blue, and its entry row
+// showing text from column 19 in bright white (blanks as blanks) over the interior's first 29
+// cells, the cursor's cell left out.
+std::string dialogshows(const XSession& x, const Shot& s, int item, const std::string& text,
+                        int cursor) {
+  const int top = 13 + item;
+  std::string out = cellis(x, s, 18, top, kBlue, kBlack);
+  out += cellis(x, s, 18, top + 1, kBlue, kBlack);
+  out += areais(x, s, 19, 47, top + 1, top + 1, [&](int col, int) {
+    const auto i = static_cast<std::size_t>(col - 19);
+    if (col - 19 == cursor) return Ink{kAny};  // the cursor may cover it
+    return Ink{i < text.size() && text[i] != ' ' ? kBrightWhite : kBlank};
+  });
+  return out;
+}
+
+// The save question right of the menu: its frame blue, "SAVE CHANGES" and "DISCARD CHANGES"
+// red, the highlighted answer (1 or 2) bright white.
+std::string questionshows(const XSession& x, const Shot& s, int highlight) {
+  const std::vector<std::string> box = {e2e::repeat("▄", 17), "▌SAVE CHANGES   ▐",
+                                        "▌DISCARD CHANGES▐", e2e::repeat("▀", 17)};
+  return areais(x, s, 18, 34, 14, 17, [&](int col, int row) {
+    const std::string glyph = e2e::Tmux::at(box, col - 17, row - 13, 1);
+    if (glyph == " ") return Ink{kBlank};
+    if (col == 18 || col == 34 || row == 14 || row == 17) return Ink{kBlue};
+    return Ink{row == 14 + highlight ? kBrightWhite : kRed};
+  });
+}
+
+// X key names for typed text: digits, and spaces as "space".
+std::vector<std::string> typed(const std::string& text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.emplace_back(c == ' ' ? "space" : std::string(1, c));
+  return keys;
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+  std::string out;
+  for (const auto& k : keys) out += (out.empty() ? "" : " ") + k;
+  return out;
+}
+
+// Keys in the entry dialog, and what its entry row then shows.
+struct Step {
+  std::vector<std::string> keys;  // X key names
+  std::string shows;              // the text after them
+  int cursor;                     // the editing position after them, 0 before the first character
+};
+
+// One value edited in its dialog.
+struct Edit {
+  int item;                 // its menu item, 1..10
+  std::vector<Step> steps;  // from the empty entry
+  int32_t value;            // the number that Enter then takes
+};
+
+// Word moves, Home, End, Left, Backspace: each key followed by a digit, so that a key that
+// went astray shows in where the digit lands.
+const Edit kMoves = {2,
+                     {{typed("12 34"), "12 34", 5},
+                      {{"ctrl+Left", "5"}, "12 54", 4},
+                      {{"Home", "6"}, "62 54", 1},
+                      {{"ctrl+Right", "7"}, "62 74", 4},
+                      {{"End", "8"}, "62 748", 6},
+                      {{"BackSpace"}, "62 74", 5},
+                      {{"Left", "Left", "9"}, "62 94", 4}},
+                     6294};
+
+// Esc clears, Tab pads to column 8 (which Ctrl+Right then finds as a word).
+const Edit kClears = {3,
+                      {{typed("999"), "999", 3},
+                       {{"Escape"}, "", 0},
+                       {typed("12"), "12", 2},
+                       {{"Tab"}, "12      ", 8},
+                       {{"5"}, "12      5", 9},
+                       {{"Home", "ctrl+Right", "3"}, "12      3", 9}},
+                      123};
+
+// Backspace at the first position deletes the character under the cursor; Right at the end
+// appends a space.
+const Edit kEdges = {4,
+                     {{typed("123"), "123", 3},
+                      {{"Home", "BackSpace"}, "23", 0},
+                      {{"End", "4"}, "234", 3},
+                      {{"Right", "5"}, "234 5", 5}},
+                     2345};
+
+// Ins inserts until a key that ends insert mode, or Ins again; Del deletes under the cursor;
+// Ctrl+End cuts. Without keypad-transmit mode st sends other strings for these three.
+const Edit kKeypad = {5,
+                      {{typed("1234"), "1234", 4},
+                       {{"Home", "Insert", "5"}, "51234", 1},
+                       {{"6"}, "561234", 2},
+                       {{"Delete"}, "56234", 2},
+                       {{"End", "Left", "Delete"}, "5623", 4},
+                       {{"Home", "Insert", "Insert", "7"}, "7623", 1},
+                       {{"Right", "ctrl+End"}, "76", 2}},
+                      76};
+
+// Whether the cursor shows at column col, row row, on a blank black cell: as an underline (its
+// lit pixels all in the cell's lower half) or as a block (most of the upper half lit too).
+std::string cursorshows(const XSession& x, const Shot& s, int col, int row, bool block) {
+  const int h = x.cellheight();
+  const e2e::Rgb black = x.colour(kBlack);
+  const int upper = x.differing(s, col, row, 0, h / 2 - 1, black);
+  const int lower = x.differing(s, col, row, h / 2, h - 1, black);
+  const bool good =
+      block ? upper * 2 >= x.cellwidth() * (h / 2) && lower > 0 : upper == 0 && lower > 0;
+  if (good) return {};
+  return std::string("no ") + (block ? "block" : "underline") + " cursor at column " +
+         std::to_string(col) + ", row " + std::to_string(row) + ": " + std::to_string(upper) +
+         " pixels lit in its upper half, " + std::to_string(lower) + " in its lower half; " +
+         x.look(s, col, row).describe() + "\n";
+}
+
+// The shell's screen from before the program, as kBefore left it: the green block, the text in
+// the emulator's default colours, and the cursor on the next row's first cell; all else blank.
+std::string shellscreen(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  const int fg = x.defaultfg();
+  const int bg = x.defaultbg();
+  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    if (row == 1 && col <= 4) return Ink{kBlank, kGreen};
+    if (row == 1 && col >= 6 && col <= 20) return Ink{fg, bg};
+    if (row == 2 && col == 1) return Ink{kAny};
+    return Ink{kBlank, bg};
+  });
+  if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column 1, row 2\n";
+  }
+  return out;
+}
+
+// Takes screenshots until check passes; a failure says what was awaited, what the screen
+// showed instead, and where its screenshot is kept.
+::testing::AssertionResult shows(XSession& x, const std::function<std::string(const Shot&)>& check,
+                                 const std::string& what, const std::string& label) {
+  const std::string why = x.waitfor(check);
+  if (why.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no " << what << ":\n"
+                                       << why << x.keep(label + "-" + what);
+}
+
+class E2eEmulator : public ::testing::TestWithParam<Emulator> {
+ protected:
+  void SetUp() override {
+    const std::string m = XSession::missing(XLaunch(GetParam()));
+    if (!m.empty()) GTEST_SKIP() << m;
+  }
+
+  // Waits until check passes on the screen.
+  ::testing::AssertionResult screen(const std::function<std::string(const Shot&)>& check,
+                                    const std::string& what) {
+    return shows(x, check, what, e2e::name(GetParam()));
+  }
+
+  // Starts the program on the demo file in a window of cols x rows and waits for its first
+  // screen; original_ holds the file's bytes before.
+  void startdemo(int cols = 100, int rows = 60) {
+    x.makedemo();
+    original_ = x.bytes();
+    x.start(XLaunch(GetParam()).size(cols, rows), kBefore);
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s); }, "first screen"));
+  }
+
+  // Opens the dialog of e.item from the main menu (highlight on item 1), runs its steps,
+  // checking the entry row after each, and takes the number with Enter; values gets it.
+  void edit(const Edit& e, e2e::Values& values) {
+    std::vector<std::string> open(static_cast<std::size_t>(e.item - 1), "Down");
+    open.emplace_back("Return");
+    x.keys(open);
+    ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, e.item, "", 0); },
+                       "dialog of item " + std::to_string(e.item)));
+    for (const Step& step : e.steps) {
+      x.keys(step.keys);
+      ASSERT_TRUE(
+          screen([&](const Shot& s) { return dialogshows(x, s, e.item, step.shows, step.cursor); },
+                 "entry \"" + step.shows + "\" after " + joined(step.keys)));
+    }
+    x.keys({"Return"});
+    values[static_cast<std::size_t>(e.item - 1)] = e.value;
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); },
+                       "next pass after item " + std::to_string(e.item)));
+  }
+
+  // Esc, then the answer keys in the question; the program ends with status 0.
+  void leave(const std::vector<std::string>& answer) {
+    x.keys({"Escape"});
+    ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "save question"));
+    x.keys(answer);
+    ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+    EXPECT_EQ(x.status(), 0);
+  }
+
+  std::string label(const std::string& what) const {
+    return std::string(e2e::name(GetParam())) + "-" + what;
+  }
+
+  std::vector<uint8_t> original_;
+  XSession x;
+};
+
+std::string emulatorname(const ::testing::TestParamInfo<Emulator>& info) {
+  return e2e::name(info.param);
+}
+
+// The first screen in the emulator's own colours: the panel blue with red values, the menu
+// red with the highlight bright white, every other cell black, beyond the 80 x 50 grid too;
+// then the entry dialog, blue with the typed number bright white, over the chosen item in
+// bright white on red.
+TEST_P(E2eEmulator, ScreenColours) {
+  ASSERT_NO_FATAL_FAILURE(startdemo());
+  x.keys({"Down", "Down", "Down", "Down", "Return"});
+  x.keys(typed("100"));
+  ASSERT_TRUE(screen(
+      [&](const Shot& s) {
+        const auto [cols, rows] = x.cells(s);
+        return typedinfive(x, s, cols, rows);
+      },
+      "dialog of item 5 over the menu"));
+  // Enter takes 100; Esc asks, and Esc again leaves without saving.
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+  EXPECT_EQ(x.bytes(), original_);
+}
+
+// Down, Up, P and H move the highlight, wrapping at both ends; Enter opens the highlighted
+// value's dialog; Esc brings the question, whose answers Down and Up move; "SAVE CHANGES"
+// writes the edit, and only it.
+TEST_P(E2eEmulator, MenuKeysEditAndSave) {
+  ASSERT_NO_FATAL_FAILURE(startdemo());
+  const std::vector<std::pair<std::vector<std::string>, int>> moves = {
+      {{"Down"}, 2}, {{"Down"}, 3}, {{"Up"}, 2},
+      {{"P"}, 3},    {{"H"}, 2},    {{"Up"}, 1},
+      {{"Up"}, 15},  {{"Down"}, 1}, {{"P", "P", "P", "P"}, 5}};
+  for (const auto& move : moves) {
+    x.keys(move.first);
+    const int item = move.second;
+    ASSERT_TRUE(
+        screen([&](const Shot& s) { return highlighton(x, s, item); },
+               "highlight on item " + std::to_string(item) + " after " + joined(move.first)));
+  }
+  x.keys({"Return"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 5, "", 0); }, "dialog"));
+  x.keys(typed("100"));
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 5, "100", 3); }, "100"));
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+  x.keys({"Escape"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "save question"));
+  x.keys({"Down"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 2); }, "DISCARD CHANGES"));
+  x.keys({"Up"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return questionshows(x, s, 1); }, "SAVE CHANGES"));
+  x.keys({"Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  const auto after = x.bytes();
+  EXPECT_EQ(e2e::hex(after, e2e::kFields[4].offset, 4), "64 00 00 00");
+  EXPECT_EQ(after, e2e::withvalues(original_, values));
+}
+
+// The line editor's keys as the emulator sends them, proven by where each typed digit lands
+// and by the numbers saved: word moves, Home, End, Left, Right, Backspace, Esc, Tab.
+TEST_P(E2eEmulator, LineEditorKeys) {
+  ASSERT_NO_FATAL_FAILURE(startdemo());
+  e2e::Values values = e2e::kDefault;
+  for (const Edit* e : {&kMoves, &kClears, &kEdges}) ASSERT_NO_FATAL_FAILURE(edit(*e, values));
+  ASSERT_NO_FATAL_FAILURE(leave({"Return"}));
+  const auto after = x.bytes();
+  const auto want = e2e::withvalues(original_, values);
+  for (const Edit* e : {&kMoves, &kClears, &kEdges}) {
+    const auto& f = e2e::kFields[static_cast<std::size_t>(e->item - 1)];
+    EXPECT_EQ(e2e::hex(after, f.offset, 4), e2e::hex(want, f.offset, 4)) << f.item;
+  }
+  EXPECT_EQ(after, want);
+}
+
+// Ins, Del and Ctrl+End: st sends ESC [ 4 h, ESC [ P and ESC [ J for them unless
+// keypad-transmit mode is on.
+TEST_P(E2eEmulator, InsertDeleteAndCtrlEnd) {
+  ASSERT_NO_FATAL_FAILURE(startdemo());
+  e2e::Values values = e2e::kDefault;
+  ASSERT_NO_FATAL_FAILURE(edit(kKeypad, values));
+  ASSERT_NO_FATAL_FAILURE(leave({"Return"}));
+  EXPECT_EQ(x.bytes(), e2e::withvalues(original_, values));
+}
+
+// While the line editor waits, the cursor shows on the dialog's black cells: an underline in
+// overwrite mode, a block in insert mode (switched here with Ctrl+R, which every emulator
+// sends alike). rxvt-unicode draws it in its default foreground, black, unless the program
+// gives it a colour.
+TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
+  ASSERT_NO_FATAL_FAILURE(startdemo());
+  x.keys({"Down", "Return"});
+  ASSERT_TRUE(screen(
+      [&](const Shot& s) { return dialogshows(x, s, 2, "", 0) + cursorshows(x, s, 19, 16, false); },
+      "underline cursor on the empty entry"));
+  x.keys({"1"});
+  ASSERT_TRUE(screen(
+      [&](const Shot& s) {
+        return dialogshows(x, s, 2, "1", 1) + cursorshows(x, s, 20, 16, false);
+      },
+      "underline cursor behind 1"));
+  x.keys({"ctrl+r"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, true); },
+                     "block cursor in insert mode"));
+  x.keys({"End"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, false); },
+                     "underline cursor after End"));
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[1] = 1;
+  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+  EXPECT_EQ(x.bytes(), original_);
+}
+
+// On a larger window the program only borrows the alternate screen: at the end the shell's
+// output from before the run is back, and the cursor where it was.
+TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
+  x.keys({"Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  EXPECT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
+  EXPECT_EQ(x.bytes(), original_);
+}
+
+// On exactly 80 x 50 nothing is switched: the last screen stays, "DISCARD CHANGES" in its
+// chosen look, bright white on red, with the cursor shown again over one of its cells.
+TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
+  ASSERT_NO_FATAL_FAILURE(startdemo(80, 50));
+  x.keys({"Up"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return highlighton(x, s, 15); }, "highlight on 15"));
+  x.keys({"Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  EXPECT_EQ(x.status(), 0);
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  EXPECT_TRUE(screen(
+      [&](const Shot& s) {
+        return areais(
+            x, s, 1, 80, 1, 50,
+            [&](int col, int row) { return passink(first, col, row, 15, true); }, 1);
+      },
+      "last screen"));
+  EXPECT_EQ(x.bytes(), original_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
+                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt),
+                         emulatorname);
+
+// Whether no cell shows the program's colours (blue or red): nothing of its screen is drawn.
+std::string nothingdrawn(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= cols; ++col) {
+      const e2e::Look l = x.look(s, col, row);
+      if (l.count[kBlue] > 0 || l.count[kRed] > 0) {
+        return "drawn at column " + std::to_string(col) + ", row " + std::to_string(row) + ": " +
+               l.describe() + "\n";
+      }
+    }
+  }
+  return {};
+}
+
+std::string sizeis(const XSession& x, const Shot& s, int cols, int rows) {
+  const auto [c, r] = x.cells(s);
+  if (c == cols && r == rows) return {};
+  return "the window is " + std::to_string(c) + " x " + std::to_string(r) + ", wanted " +
+         std::to_string(cols) + " x " + std::to_string(rows) + "\n";
+}
+
+// Blank in the emulator's default background, with the cursor at the top left.
+std::string blankwithcursorhome(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
+  const int bg = x.defaultbg();
+  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
+    return col == 1 && row == 1 ? Ink{kAny} : Ink{kBlank, bg};
+  });
+  if (x.differing(s, 1, 1, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column 1, row 1\n";
+  }
+  return out;
+}
+
+struct Resize {
+  const char* name;                  // test name
+  Emulator emulator;                 // started at 80 x 24
+  std::vector<std::string> options;  // its options
+  bool honoured;                     // it resizes its window when asked
+};
+
+void PrintTo(const Resize& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class E2eResize : public ::testing::TestWithParam<Resize> {
+ protected:
+  void SetUp() override {
+    const std::string m = XSession::missing(XLaunch(GetParam().emulator));
+    if (!m.empty()) GTEST_SKIP() << m;
+  }
+};
+
+// Started in a window of 80 x 24, the program asks for 80 x 50. Where the emulator honours it
+// the program runs on the larger window and at the end gives the 80 x 24 window back, blank,
+// with the cursor at the top left. Where it does not, the program stops with error 5 on the
+// screen as found, drawing nothing, and the window keeps its size.
+TEST_P(E2eResize, AtEightyByTwentyFour) {
+  const Resize& r = GetParam();
+  XSession x;
+  x.makedemo();
+  const auto original = x.bytes();
+  XLaunch launch(r.emulator);
+  launch.size(80, 24);
+  for (const auto& o : r.options) launch.option(o);
+  x.start(launch, kBefore);
+  const std::string who = std::string(r.name) + "-";
+  if (r.honoured) {
+    ASSERT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          const std::string size = sizeis(x, s, 80, 50);
+          return size.empty() ? passshows(x, s) : size;
+        },
+        "first screen on 80 x 50", r.name));
+    x.keys({"Escape"});
+    ASSERT_TRUE(x.waitend()) << x.keep(who + "no-end");
+    EXPECT_EQ(x.status(), 0);
+    EXPECT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          const std::string size = sizeis(x, s, 80, 24);
+          return size.empty() ? blankwithcursorhome(x, s) : size;
+        },
+        "blank 80 x 24 window at the end", r.name));
+  } else {
+    // The report on row 3 and the prompt on row 5, in the default colours, under the shell's
+    // line, which stays; nothing else.
+    const int fg = x.defaultfg();
+    const int bg = x.defaultbg();
+    EXPECT_TRUE(shows(
+        x,
+        [&](const Shot& s) {
+          return cellis(x, s, 1, 1, kBlank, kGreen) + cellis(x, s, 1, 3, fg, bg) +
+                 cellis(x, s, 1, 5, fg, bg) + sizeis(x, s, 80, 24) + nothingdrawn(x, s);
+        },
+        "report and prompt", r.name));
+    EXPECT_EQ(x.status(), -1) << "ended without waiting for a key";
+    ASSERT_TRUE(x.answerprompt()) << x.keep(who + "no-end");
+    EXPECT_EQ(x.status(), 255);
+    EXPECT_TRUE(shows(
+        x, [&](const Shot& s) { return sizeis(x, s, 80, 24) + nothingdrawn(x, s); },
+        "80 x 24 window at the end", r.name));
+    if (r.emulator == Emulator::kXterm) {
+      EXPECT_NE(x.log().find("Illegal function call in line 0 of module AMMOTUNE at address "),
+                std::string::npos)
+          << x.log();
+    }
+  }
+  EXPECT_EQ(x.bytes(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, E2eResize,
+                         ::testing::Values(Resize{"Urxvt", Emulator::kUrxvt, {}, true},
+                                           Resize{"XtermWithWindowOps",
+                                                  Emulator::kXterm,
+                                                  {"-xrm", "XTerm*allowWindowOps: true"},
+                                                  true},
+                                           Resize{"Xterm", Emulator::kXterm, {}, false},
+                                           Resize{"St", Emulator::kSt, {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// GNU screen (TERM=screen inside, no back-colour erase) in an xterm whose own background is
+// white: every blank cell of the 80 x 50 grid shows black all the same, on the first screen, in
+// the dialog and on the screen of the next pass; the edit is then saved through screen.
+TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
+  const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
+  if (auto m = XSession::missing(launch); !m.empty()) GTEST_SKIP() << m;
+  XSession x;
+  x.makedemo();
+  const auto original = x.bytes();
+  x.start(launch);
+  const auto first = e2e::firstscreen(e2e::kDefault);
+  ASSERT_TRUE(shows(
+      x,
+      [&](const Shot& s) {
+        return areais(x, s, 1, 80, 1, 50,
+                      [&](int col, int row) { return passink(first, col, row, 1); });
+      },
+      "first screen", "screen"));
+  x.keys({"Down", "Down", "Down", "Down", "Return"});
+  x.keys(typed("100"));
+  EXPECT_TRUE(shows(
+      x, [&](const Shot& s) { return typedinfive(x, s, 80, 50); }, "dialog of item 5", "screen"));
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[4] = 100;
+  const auto next = e2e::firstscreen(values);
+  EXPECT_TRUE(shows(
+      x,
+      [&](const Shot& s) {
+        return areais(x, s, 1, 80, 1, 50,
+                      [&](int col, int row) { return passink(next, col, row, 1); });
+      },
+      "next pass", "screen"));
+  x.keys({"Up", "Up", "Return"});
+  ASSERT_TRUE(x.waitend()) << x.keep("screen-no-end");
+  EXPECT_EQ(x.status(), 0);
+  EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
+}
+
+}  // namespace

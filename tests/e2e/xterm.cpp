@@ -1,0 +1,560 @@
+#include "e2e/xterm.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPoll = 30ms;
+
+// Fonts without antialiasing, so that every pixel of a cell is exactly one of the terminal's
+// colours; the sizes give cells of 6 or 7 by 13 or 14 pixels.
+constexpr const char* kXtermFace = "DejaVu Sans Mono:antialias=false";
+constexpr const char* kXftFont = "DejaVu Sans Mono:pixelsize=10:antialias=false";
+
+// The emulators' default palettes: xterm and st share xterm's, rxvt-unicode differs in two.
+constexpr std::array<Rgb, 16> kXtermPalette = {{{0x00, 0x00, 0x00},
+                                                {0xcd, 0x00, 0x00},
+                                                {0x00, 0xcd, 0x00},
+                                                {0xcd, 0xcd, 0x00},
+                                                {0x00, 0x00, 0xee},
+                                                {0xcd, 0x00, 0xcd},
+                                                {0x00, 0xcd, 0xcd},
+                                                {0xe5, 0xe5, 0xe5},
+                                                {0x7f, 0x7f, 0x7f},
+                                                {0xff, 0x00, 0x00},
+                                                {0x00, 0xff, 0x00},
+                                                {0xff, 0xff, 0x00},
+                                                {0x5c, 0x5c, 0xff},
+                                                {0xff, 0x00, 0xff},
+                                                {0x00, 0xff, 0xff},
+                                                {0xff, 0xff, 0xff}}};
+constexpr std::array<Rgb, 16> kUrxvtPalette = {{{0x00, 0x00, 0x00},
+                                                {0xcd, 0x00, 0x00},
+                                                {0x00, 0xcd, 0x00},
+                                                {0xcd, 0xcd, 0x00},
+                                                {0x00, 0x00, 0xcd},
+                                                {0xcd, 0x00, 0xcd},
+                                                {0x00, 0xcd, 0xcd},
+                                                {0xe5, 0xe5, 0xe5},
+                                                {0x4d, 0x4d, 0x4d},
+                                                {0xff, 0x00, 0x00},
+                                                {0x00, 0xff, 0x00},
+                                                {0xff, 0xff, 0x00},
+                                                {0x00, 0x00, 0xff},
+                                                {0xff, 0x00, 0xff},
+                                                {0x00, 0xff, 0xff},
+                                                {0xff, 0xff, 0xff}}};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// The environment of everything started here: ours without what ties it to another terminal or
+// display, a UTF-8 locale, the display, and a home of its own so no user settings are read.
+std::vector<std::string> environment(const std::string& display, const std::string& home) {
+  std::vector<std::string> env;
+  const std::vector<std::string_view> dropped = {
+      "TMUX=", "TMUX_PANE=", "STY=",       "WINDOW=",     "LANG=",    "LC_",  "DISPLAY=",
+      "HOME=", "WINDOWID=",  "COLORTERM=", "XAUTHORITY=", "TERMCAP=", "TERM="};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool drop = false;
+    for (const auto& d : dropped) drop = drop || entry.starts_with(d);
+    if (!drop) env.emplace_back(entry);
+  }
+  env.emplace_back("LANG=C.UTF-8");
+  env.emplace_back("LC_ALL=C.UTF-8");
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  if (!home.empty()) env.push_back("HOME=" + home);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  p.reserve(strings.size() + 1);
+  for (auto& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Forks and execs argv in a process group of its own that dies with this process, standard
+// input and output /dev/null, keepfd (if not -1) as descriptor 3; the pid, or -1.
+pid_t startprocess(std::vector<std::string> argv, std::vector<std::string> env, int keepfd = -1) {
+  auto args = pointers(argv);
+  auto envp = pointers(env);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    if (pid > 0) ::setpgid(pid, pid);
+    return pid;
+  }
+  // The child: only async-signal-safe calls from here on.
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  if (keepfd >= 0) ::dup2(keepfd, 3);
+  ::execvpe(args[0], args.data(), envp.data());
+  ::_exit(127);
+}
+
+// Runs argv to its end; its standard output, and its exit status in *status.
+std::string run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                int* status = nullptr) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> a = argv;
+  std::vector<std::string> e = env;
+  auto args = pointers(a);
+  auto envp = pointers(e);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(null, 2);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(out[0]);
+  int st = -1;
+  if (pid > 0) {
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (status != nullptr) *status = pid > 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return text;
+}
+
+// Whether name is an executable file on PATH; its path, or empty.
+std::string onpath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream in(path != nullptr ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(in, folder, ':')) {
+    std::string candidate = folder;
+    candidate.append("/").append(name);
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// st is packaged as stterm on Debian, with st as an alternative.
+std::string stbinary() {
+  std::string st = onpath("st");
+  return st.empty() ? onpath("stterm") : st;
+}
+
+const char* binary(Emulator e) {
+  switch (e) {
+    case Emulator::kXterm:
+      return "xterm";
+    case Emulator::kUrxvt:
+      return "urxvt";
+    case Emulator::kSt:
+      return "st";
+  }
+  return "";
+}
+
+// Ends a child of ours: SIGTERM, then SIGKILL if it has not gone within a second.
+void endchild(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(-pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Kills the process group whose leader's pid is in file, if it still runs.
+void killgroup(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  long pid = 0;
+  if (in >> pid && pid > 1) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
+
+}  // namespace
+
+const char* name(Emulator emulator) {
+  return binary(emulator);
+}
+
+Rgb Shot::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         3;
+  return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+std::string Look::describe() const {
+  std::string out = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (count[static_cast<std::size_t>(i)] == 0) continue;
+    out += std::to_string(i) + ":" + std::to_string(count[static_cast<std::size_t>(i)]) + ",";
+  }
+  return out + "?:" + std::to_string(count[16]) + "}";
+}
+
+XSession::XSession() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-x-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+XSession::~XSession() {
+  // The emulator first: its end hangs up the terminal of the shell and the program; then what
+  // may still run there, then the display.
+  endchild(emulator_);
+  killgroup(file("inner.pid"));
+  killgroup(file("shell.pid"));
+  endchild(xvfb_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string XSession::missing(const XLaunch& launch) {
+  std::vector<std::string> absent;
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (onpath(tool).empty()) absent.emplace_back(tool);
+  }
+  const bool emulator = launch.emulator == Emulator::kSt ? !stbinary().empty()
+                                                         : !onpath(binary(launch.emulator)).empty();
+  if (!emulator)
+    absent.emplace_back(launch.emulator == Emulator::kSt ? "st (stterm)" : binary(launch.emulator));
+  if (launch.screen && onpath("screen").empty()) absent.emplace_back("screen");
+  if (absent.empty()) return {};
+  std::string out = "not installed:";
+  for (const auto& a : absent) out += " " + a;
+  return out + " (Debian: xvfb xdotool imagemagick xterm rxvt-unicode stterm screen)";
+}
+
+void XSession::makedemo() {
+  int status = -1;
+  run({MKDEMO_BIN, file("DOOM.EXE").string()}, environment("", ""), &status);
+  if (status != 0) throw std::runtime_error("mkdemo failed");
+}
+
+std::vector<uint8_t> XSession::bytes(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string XSession::text(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string XSession::x(const std::vector<std::string>& args, int* status) const {
+  return run(args, environment(display_, dir_.string()), status);
+}
+
+void XSession::start(const XLaunch& launch, const std::string& before) {
+  launch_ = launch;
+
+  // The display: Xvfb picks a free number and writes it to descriptor 3 when it is ready.
+  int ready[2];
+  if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+  xvfb_ = startprocess(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+      environment("", ""), ready[1]);
+  ::close(ready[1]);
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd = {ready[0], POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ready[0]);
+  if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
+  number.resize(number.find('\n'));
+  display_ = ":" + number;
+
+  // The shell in the emulator: marks its process group for the end, prints before, runs the
+  // program in this folder and leaves its status in a file; then holds the window open.
+  { std::ofstream(file("before.txt"), std::ios::binary) << before; }
+  std::string program = "AMMOTUNE=" + quoted(AMMOTUNE_BIN) +
+                        "; \"$AMMOTUNE\"; echo $? >status.new; mv status.new status\n";
+  // It starts the program only once the window is measured and has the focus (the file go),
+  // since the program may resize the window at once.
+  std::string script = "cd " + quoted(dir_.string()) +
+                       " || exit 1\necho $$ >shell.pid\ncat before.txt\n"
+                       "while [ ! -e go ]; do sleep 0.02; done\n";
+  if (launch.screen) {
+    std::filesystem::create_directory(file("screens"));
+    ::chmod(file("screens").c_str(), 0700);
+    std::ofstream(file("screenrc")) << "startup_message off\nterm screen\ndefbce off\nvbell off\n";
+    std::ofstream(file("inner.sh")) << "echo $$ >inner.pid\n" << program;
+    script += "SCREENDIR=" + quoted(file("screens").string()) +
+              " screen -U -c screenrc /bin/sh inner.sh\n";
+  } else {
+    script += program;
+  }
+  script += "exec sleep 86400\n";
+  std::ofstream(file("wrapper.sh")) << script;
+
+  const std::string geometry = std::to_string(launch.cols) + "x" + std::to_string(launch.rows);
+  std::vector<std::string> argv;
+  switch (launch.emulator) {
+    case Emulator::kXterm:
+      argv = {"xterm",     "-fa",    kXtermFace, "-fs", "8",
+              "-geometry", geometry, "-l",       "-lf", file("terminal.log").string()};
+      break;
+    case Emulator::kUrxvt:
+      argv = {"urxvt", "+sb", "-fn", std::string("xft:") + kXftFont, "-geometry", geometry};
+      break;
+    case Emulator::kSt:
+      argv = {stbinary(), "-f", kXftFont, "-g", geometry};
+      break;
+  }
+  argv.insert(argv.end(), launch.options.begin(), launch.options.end());
+  argv.insert(argv.end(), {"-e", "/bin/sh", file("wrapper.sh").string()});
+  emulator_ = startprocess(argv, environment(display_, dir_.string()));
+  if (emulator_ < 0) throw std::runtime_error("the emulator did not start");
+
+  // Its window, shown; then the keyboard focus on it, so that xdotool types through XTEST as a
+  // keyboard would (to a window without the focus it sends synthetic events, which xterm drops).
+  const auto shown = std::chrono::steady_clock::now() + 20s;
+  while (window_.empty() && std::chrono::steady_clock::now() < shown) {
+    std::stringstream found(
+        x({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_)}));
+    found >> window_;
+    if (window_.empty()) std::this_thread::sleep_for(kPoll);
+  }
+  if (window_.empty()) throw std::runtime_error(std::string(name(launch.emulator)) + ": no window");
+  const auto focused = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    x({"xdotool", "windowfocus", window_});
+    std::stringstream focus(x({"xdotool", "getwindowfocus"}));
+    std::string id;
+    focus >> id;
+    if (id == window_) break;
+    if (std::chrono::steady_clock::now() > focused) throw std::runtime_error("no keyboard focus");
+    std::this_thread::sleep_for(kPoll);
+  }
+  // The cell size from the window at its starting size, taken again until the window has it.
+  const auto measured = std::chrono::steady_clock::now() + 10s;
+  while (!calibrate(shot(), launch.cols, launch.rows)) {
+    if (std::chrono::steady_clock::now() > measured) {
+      throw std::runtime_error("a window of " + std::to_string(last_.width) + " x " +
+                               std::to_string(last_.height) + " pixels fits no grid of " +
+                               std::to_string(launch.cols) + " x " + std::to_string(launch.rows) +
+                               " cells");
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  std::ofstream(file("go")) << "go\n";
+}
+
+bool XSession::calibrate(const Shot& shot, int cols, int rows) {
+  // width = cols * cell width + 2 * border, and the same for the height: the one border that
+  // divides both evenly (with 80 or more columns there is at most one below 40 pixels).
+  for (int b = 0; b < 20 && !shot.empty(); ++b) {
+    const int w = shot.width - 2 * b;
+    const int h = shot.height - 2 * b;
+    if (w > 0 && h > 0 && w % cols == 0 && h % rows == 0 && w / cols >= 4 && h / rows >= 8) {
+      border_ = b;
+      cw_ = w / cols;
+      ch_ = h / rows;
+      return true;
+    }
+  }
+  return false;
+}
+
+void XSession::keys(const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"xdotool", "key", "--window", window_, "--delay", "30"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  x(argv);
+}
+
+Shot XSession::shot() {
+  int status = -1;
+  const std::string ppm = x({"import", "-window", window_, "-depth", "8", "ppm:-"}, &status);
+  Shot s;
+  // P6, width, height, 255, one whitespace, then the pixels.
+  std::size_t at = 0;
+  std::array<int, 3> fields{};
+  if (status != 0 || !ppm.starts_with("P6")) return s;
+  at = 2;
+  for (int& f : fields) {
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at])) != 0) ++at;
+    f = 0;
+    while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) != 0) {
+      f = f * 10 + (ppm[at++] - '0');
+    }
+  }
+  ++at;
+  const std::size_t size =
+      static_cast<std::size_t>(fields[0]) * static_cast<std::size_t>(fields[1]) * 3;
+  if (fields[2] != 255 || ppm.size() < at + size) return s;
+  s.width = fields[0];
+  s.height = fields[1];
+  s.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at),
+               ppm.begin() + static_cast<std::ptrdiff_t>(at + size));
+  last_ = s;
+  return s;
+}
+
+std::pair<int, int> XSession::cells(const Shot& shot) const {
+  if (cw_ == 0 || ch_ == 0) return {0, 0};
+  return {(shot.width - 2 * border_) / cw_, (shot.height - 2 * border_) / ch_};
+}
+
+Rgb XSession::colour(int i) const {
+  const auto& palette = launch_.emulator == Emulator::kUrxvt ? kUrxvtPalette : kXtermPalette;
+  return palette[static_cast<std::size_t>(i)];
+}
+
+int XSession::defaultfg() const {
+  return launch_.emulator == Emulator::kSt ? 7 : 0;
+}
+
+int XSession::defaultbg() const {
+  return launch_.emulator == Emulator::kSt ? 0 : 15;
+}
+
+Look XSession::look(const Shot& shot, int x, int y) const {
+  Look l;
+  const int x0 = border_ + (x - 1) * cw_;
+  const int y0 = border_ + (y - 1) * ch_;
+  for (int py = y0; py < y0 + ch_; ++py) {
+    for (int px = x0; px < x0 + cw_; ++px) {
+      const Rgb p = shot.pixel(px, py);
+      int index = 16;
+      for (int i = 0; i < 16; ++i) {
+        if (p == colour(i)) {
+          index = i;
+          break;
+        }
+      }
+      ++l.count[static_cast<std::size_t>(index)];
+      ++l.pixels;
+    }
+  }
+  return l;
+}
+
+int XSession::differing(const Shot& shot, int x, int y, int y0, int y1, Rgb rgb) const {
+  int n = 0;
+  const int px0 = border_ + (x - 1) * cw_;
+  const int py0 = border_ + (y - 1) * ch_;
+  for (int py = py0 + y0; py <= py0 + y1; ++py) {
+    for (int px = px0; px < px0 + cw_; ++px) {
+      if (!(shot.pixel(px, py) == rgb)) ++n;
+    }
+  }
+  return n;
+}
+
+std::string XSession::waitfor(const std::function<std::string(const Shot&)>& check,
+                              std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string why = "no screenshot";
+  do {
+    const Shot s = shot();
+    if (!s.empty()) {
+      why = check(s);
+      if (why.empty()) return why;
+    }
+    std::this_thread::sleep_for(kPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return why;
+}
+
+std::string XSession::keep(const std::string& label) {
+  const char* folder = std::getenv("AMMOTUNE_E2E_SHOTS");
+  if (folder == nullptr || last_.empty()) return " (set AMMOTUNE_E2E_SHOTS to keep screenshots)";
+  std::string safe;
+  for (const char c : label) safe += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  const std::filesystem::path base =
+      std::filesystem::path(folder) / (safe + "-" + std::to_string(kept_++));
+  {
+    std::ofstream out(base.string() + ".ppm", std::ios::binary);
+    out << "P6\n" << last_.width << " " << last_.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(last_.rgb.data()),
+              static_cast<std::streamsize>(last_.rgb.size()));
+  }
+  run({"convert", base.string() + ".ppm", base.string() + ".png"}, environment("", ""));
+  std::filesystem::remove(base.string() + ".ppm");
+  return " (screenshot " + base.string() + ".png)";
+}
+
+int XSession::status() const {
+  std::ifstream in(file("status"));
+  int s = -1;
+  if (!(in >> s)) return -1;
+  return s;
+}
+
+bool XSession::waitend(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  do {
+    if (status() >= 0) return true;
+    std::this_thread::sleep_for(kPoll);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool XSession::answerprompt() {
+  std::this_thread::sleep_for(400ms);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    keys({"x"});
+    if (waitend(1500ms)) return true;
+  }
+  return false;
+}
+
+std::string XSession::log() const {
+  return text("terminal.log");
+}
+
+}  // namespace e2e
