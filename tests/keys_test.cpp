@@ -48,10 +48,12 @@ TEST(KeyDecoder, LetterKeysInBothForms) {
   }
 }
 
-// st sends Insert and Delete as ESC [ 4 h and ESC [ P outside keypad-transmit mode.
-TEST(KeyDecoder, StInsertAndDelete) {
+// st sends Insert, Delete and Ctrl+End as ESC [ 4 h, ESC [ P and ESC [ J outside
+// keypad-transmit mode.
+TEST(KeyDecoder, StInsertDeleteAndCtrlEnd) {
   EXPECT_EQ(keysof("\x1b[4h"), Keys{EXTENDEDKEY(scan::INS)});
   EXPECT_EQ(keysof("\x1b[P"), Keys{EXTENDEDKEY(scan::DEL)});
+  EXPECT_EQ(keysof("\x1b[J"), Keys{EXTENDEDKEY(scan::CTRLEND)});
   EXPECT_EQ(keysof("\x1b[1;2P"), Keys{EXTENDEDKEY(scan::SHIFTF1)});
 }
 

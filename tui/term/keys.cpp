@@ -130,9 +130,10 @@ KeyDecoder::Sequences builtinsequences() {
   }
   // The Linux console's F1..F5.
   for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan::F1 + i);
-  // st's Insert and Delete outside keypad-transmit mode (its CSI P is no F1).
+  // st's Insert, Delete and Ctrl+End outside keypad-transmit mode (its CSI P is no F1).
   add(std::string(seq::STINSERT), scan::INS);
   add(std::string(seq::STDELETE), scan::DEL);
+  add(std::string(seq::STCTRLEND), scan::CTRLEND);
   add(csi + "Z", scan::SHIFTTAB);
   add(csi + "1;2Z", scan::SHIFTTAB);
   // The numeric keypad in application mode gives its characters.

@@ -54,9 +54,10 @@ inline constexpr std::string_view CHARSETDEC = "\x1b(0";
 inline constexpr std::string_view RESIZESTART = "\x1b[8;";
 inline constexpr char RESIZEEND = 't';
 
-// Keys some terminals send outside their terminfo strings: st's Insert and Delete without
-// keypad-transmit mode.
+// Keys some terminals send outside their terminfo strings: st's Insert, Delete and Ctrl+End
+// without keypad-transmit mode.
 inline constexpr std::string_view STINSERT = "\x1b[4h";
 inline constexpr std::string_view STDELETE = "\x1b[P";
+inline constexpr std::string_view STCTRLEND = "\x1b[J";
 
 }  // namespace tui::seq
