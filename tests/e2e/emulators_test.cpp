@@ -636,29 +636,23 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   x.makedemo();
   const auto original = x.bytes();
   x.start(launch);
-  const auto first = e2e::firstscreen(e2e::kDefault);
+  // The whole window, beyond the grid too, black where nothing is drawn.
   ASSERT_TRUE(shows(
-      x,
-      [&](const Shot& s) {
-        return areais(x, s, 1, 80, 1, 50,
-                      [&](int col, int row) { return passink(first, col, row, 1); });
-      },
-      "first screen", "screen"));
+      x, [&](const Shot& s) { return passshows(x, s); }, "first screen", "screen"));
   x.keys({"Down", "Down", "Down", "Down", "Return"});
   x.keys(typed("100"));
   EXPECT_TRUE(shows(
-      x, [&](const Shot& s) { return typedinfive(x, s, 80, 50); }, "dialog of item 5", "screen"));
+      x,
+      [&](const Shot& s) {
+        const auto [cols, rows] = x.cells(s);
+        return typedinfive(x, s, cols, rows);
+      },
+      "dialog of item 5", "screen"));
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[4] = 100;
-  const auto next = e2e::firstscreen(values);
   EXPECT_TRUE(shows(
-      x,
-      [&](const Shot& s) {
-        return areais(x, s, 1, 80, 1, 50,
-                      [&](int col, int row) { return passink(next, col, row, 1); });
-      },
-      "next pass", "screen"));
+      x, [&](const Shot& s) { return passshows(x, s, values); }, "next pass", "screen"));
   x.keys({"Up", "Up", "Return"});
   ASSERT_TRUE(x.waitend()) << x.keep("screen-no-end");
   EXPECT_EQ(x.status(), 0);
