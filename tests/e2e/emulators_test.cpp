@@ -627,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P(Emulators, E2eResize,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // GNU screen (TERM=screen inside, no back-colour erase) in an xterm whose own background is
-// white: every blank cell of the 80 x 50 grid shows black all the same, on the first screen, in
+// white: every blank cell of the window shows black all the same, on the first screen, in
 // the dialog and on the screen of the next pass; the edit is then saved through screen.
 TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
