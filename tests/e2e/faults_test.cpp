@@ -3,9 +3,11 @@
 // terminal that shrinks below the grid and grows back, and SIGINT as Ctrl+Break. Each leaves
 // the terminal as found and DOOM.EXE as the fault allows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 
 #include "e2e/doom.h"
@@ -119,6 +121,10 @@ struct Ending {
   bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
 };
 
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
+
 class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
 
 // A terminating signal ends the program at once, without a prompt: the terminal restored,
@@ -157,6 +163,10 @@ struct Place {
   const char* name;  // test name
   bool editing;      // the line editor waits (else the menu)
 };
+
+void PrintTo(const Place& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class E2eStop : public ::testing::TestWithParam<Place> {};
 
