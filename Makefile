@@ -122,8 +122,12 @@ deb:
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# clang-tidy on the program's sources (tui/, tui/term/, editor/), in parallel; any finding fails.
 tidy: $(BUILD)/build.ninja
-	clang-tidy -p $(BUILD) --quiet $$(git ls-files 'tui/*.cpp' 'editor/*.cpp')
+	@git ls-files 'tui/*.cpp' 'editor/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
+	  --quiet --warnings-as-errors='*' >$(BUILD)/tidy.log 2>&1; s=$$?; \
+	  grep -v 'warnings\? generated\.$$' $(BUILD)/tidy.log; \
+	  if [ $$s -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
