@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "editor/targetfile.h"
+#include "tui/colours.h"
 #include "tui/entry.h"
 #include "tui/menu.h"
 
@@ -19,8 +20,13 @@ const std::array<Preset, 3> PRESETS{{
 
 namespace {
 
-constexpr int MENUX = 1;   // column of the main menu's left edge
-constexpr int MENUY = 14;  // row of its top edge
+constexpr int MENUX = 1;       // column of the main menu's left edge
+constexpr int MENUY = 14;      // row of its top edge
+constexpr int MENUWIDTH = 15;  // columns of its items
+constexpr int DIALOGX = 18;    // column of an entry dialog's left edge
+
+using namespace tui::colour;
+using tui::boxstyle::HALFBLOCKS;
 
 // The main menu after the ten values: presets 11..13, then save and discard.
 constexpr int FIRSTPRESET = 11;
@@ -44,7 +50,8 @@ void leave() {
   if (CHANGED != 1) return;
   tui::SETMENUTEXT(1, "SAVE CHANGES");
   tui::SETMENUTEXT(2, "DISCARD CHANGES");
-  tui::SELECTMENU(MENUX + 17, MENUY, 2, 15, 1, 0, 3, 4, 0, 15);
+  tui::SELECTMENU(MENUX + 17, MENUY, 2, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
+                  BRIGHTWHITE);
   if (tui::MENUCHOICE == 1) WRITEVALUES();
 }
 
@@ -53,9 +60,11 @@ void edit(int item) {
   const ValueField& field = FIELD(item);
   const int y = MENUY - 1 + item;
   if (item == 1) {
-    tui::ENTERHEALTH(field.minimum, field.maximum, 18, y, 1, 0, 15, 0, 3);
+    tui::ENTERHEALTH(field.minimum, field.maximum, DIALOGX, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
+                     HALFBLOCKS);
   } else {
-    tui::ENTERAMOUNT(field.minimum, field.maximum, 18, y, 1, 0, 15, 0, 3);
+    tui::ENTERAMOUNT(field.minimum, field.maximum, DIALOGX, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
+                     HALFBLOCKS);
   }
   SETVALUE(item, tui::ENTRYVALUE);
   CHANGED = 1;
@@ -72,7 +81,8 @@ void applypreset(const Preset& preset) {
 
 void RUNMENU() {
   fillmenu();
-  tui::SELECTMENU(MENUX, MENUY, tui::MENUITEMS, 15, 1, 0, 3, 4, 0, 15);
+  tui::SELECTMENU(MENUX, MENUY, tui::MENUITEMS, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
+                  BRIGHTWHITE);
   const int choice = tui::MENUCHOICE;
   if (choice == 0) {
     leave();

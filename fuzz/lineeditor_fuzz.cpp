@@ -1,20 +1,36 @@
-// Fuzzes the line editor with any stream of keys and idle moments, against a model written
-// straight from the editing rules: the text never holds more than 255 characters, the editing
-// position stays within it, a batch never holds more than 16 characters, and text, position,
-// mode, batch, bells and outcome are the model's after every key.
+// Fuzzes the line editor with any stream of keys and idle moments, in two passes over the same
+// keys. The rules pass drives the editing state machine against a model written straight from
+// the editing rules: the text never holds more than 255 characters, the editing position stays
+// within it, a batch never holds more than 16 characters, and text, position, mode, batch, bells
+// and outcome are the model's after every key. The screen pass runs READLINE itself on an
+// in-memory console over a patterned screen, an idle moment being a moment with no key waiting,
+// so that the keys between two of them arrive together; at every wait for a key the cells must
+// be exactly what the model's text, the starting position and the console's wrap rules imply:
+// the text, blanks in the cells the echo covered before and no longer needs, and every other
+// cell as drawn before the line. The cursor, its shape and the bells are checked there too.
 //
-// Input, byte by byte: a byte other than 0 is a one-character key; 0 and x is the extended key
-// with scan code x, except 0 0xFF (an idle moment: no further key is waiting) and 0 0xFE (a lone
-// code 0). A 0 at the end is an idle moment.
+// Input: byte 0 picks the starting row (1 + b % 50), byte 1 the starting column (1 + b % 81;
+// 81 is the pending wrap after column 80). Then the keys, byte by byte: a byte other than 0 is
+// a one-character key; 0 and x is the extended key with scan code x, except 0 0xFF (an idle
+// moment: no further key is waiting) and 0 0xFE (a lone code 0). A 0 at the end is an idle
+// moment. Enter starts a new line where the last one left the cursor, as "Redo from start" does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tui/backend.h"
+#include "tui/console.h"
+#include "tui/errors.h"
+#include "tui/grid.h"
 #include "tui/lineeditor.h"
+#include "tui/readline.h"
 
 namespace {
 
@@ -160,12 +176,13 @@ bool wordchar(char c) {
 
 // The editing rules, kept as plain as they read.
 struct Model {
-  std::string text;     // the line
-  std::size_t pos = 0;  // editing position
-  bool insert = false;  // insert mode
-  std::string batch;    // typed characters not applied yet
-  int bells = 0;        // bells of the last step
-  bool either = false;  // the last key may ring or not
+  std::string text;       // the line
+  std::size_t pos = 0;    // editing position
+  bool insert = false;    // insert mode
+  std::string batch;      // typed characters not applied yet
+  int bells = 0;          // bells of the last step
+  bool either = false;    // the last key may ring or not
+  std::size_t reach = 0;  // characters the echo has covered: the longest the text has been
 
   // Characters written at the cursor as one unit, refused whole past 255.
   void write(const std::string& chars) {
@@ -181,6 +198,7 @@ struct Model {
       text.replace(pos, std::min(chars.size(), text.size() - pos), chars);
     }
     pos += chars.size();
+    reach = std::max(reach, text.size());
   }
   void apply() {
     if (batch.empty()) return;
@@ -302,9 +320,8 @@ Act actof(const std::string& key) {
   return key.size() == 1 ? charkey(last) : extkey(last);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// The editing state machine against the model, key by key.
+void rulespass(const uint8_t* data, std::size_t size) {
   LineEditor editor;
   Model model;
   for (std::size_t i = 0; i < size;) {
@@ -326,5 +343,217 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   editor.idle();
   model.idle();
   compare(editor, model);
+}
+
+using tui::CONSOLE;
+using tui::KeyRead;
+using tui::Position;
+
+// The line's colours, yellow on blue; the pattern around it has a black background.
+constexpr int kEntryFg = 14;
+constexpr int kEntryBg = 1;
+constexpr uint8_t kEntryAttr = tui::ATTRIBUTE(kEntryFg, kEntryBg);
+
+// Every cell a letter in a colour of its own position, so that any cell written shows.
+void drawpattern() {
+  for (int r = 1; r <= tui::SCREENROWS; ++r) {
+    tui::MOVECURSOR(r, 1);
+    for (int c = 1; c <= tui::SCREENCOLS; ++c) {
+      tui::SETCOLOR(2 + (r + c) % 7, 0);
+      tui::PUTCHAR(static_cast<uint8_t>('A' + (r * 7 + c) % 26));
+    }
+  }
+}
+
+// What the screen must show for a text and the number of characters the echo has covered: the
+// cells drawn before the line with those characters written over them from the start as the
+// console writes (wrapping after column 80, scrolling rows 1..49 from row 49 or 50), the text's
+// characters and then blanks. With the screen cell of each character and the starting position,
+// both moved up with the screen when it scrolled.
+struct Expected {
+  tui::Grid grid;
+  Position start;
+  std::vector<Position> cells;
+};
+
+Expected expect(const tui::Grid& before, Position start, const std::string& text,
+                std::size_t reach) {
+  Expected e{before, start, {}};
+  e.grid.move(start.row, start.col);
+  for (std::size_t i = 0; i < reach; ++i) {
+    if (e.grid.pendingwrap() && e.grid.row() >= tui::SCROLLROWS) {  // this character scrolls
+      if (e.start.row <= tui::SCROLLROWS) --e.start.row;
+      for (Position& p : e.cells) {
+        if (p.row <= tui::SCROLLROWS) --p.row;
+      }
+    }
+    e.grid.put(i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{' '}, kEntryAttr);
+    e.cells.push_back({e.grid.row(), e.grid.col() - 1});
+  }
+  return e;
+}
+
+// The cursor at editing position pos: on the character there, or behind the text where output
+// of it would leave the cursor (after column 80 that is the pending wrap of the row).
+Position cursorat(const Expected& e, std::size_t pos, std::size_t size) {
+  if (pos < size) return e.cells[pos];
+  if (pos == 0) return e.start;
+  return {e.cells[pos - 1].row, e.cells[pos - 1].col + 1};
+}
+
+// The grid holds the expected cells; the first difference is told.
+void comparecells(const tui::Grid& want, const std::string& text, std::size_t reach) {
+  for (int r = 1; r <= tui::SCREENROWS; ++r) {
+    for (int c = 1; c <= tui::SCREENCOLS; ++c) {
+      const tui::Cell got = CONSOLE.grid.at(r, c);
+      const tui::Cell cell = want.at(r, c);
+      if (got == cell) continue;
+      std::fprintf(stderr,
+                   "row %d column %d shows %d/%02X, should be %d/%02X (text of %zu, echo "
+                   "covered %zu)\n",
+                   r, c, got.ch, got.attr, cell.ch, cell.attr, text.size(), reach);
+      check(false, "the screen is what the text, the start and the wrap rules imply");
+    }
+  }
+}
+
+struct ScriptEnd {};  // the line editor waits, and no key is left
+
+// READLINE's keyboard and display. It hands out the input's keys (an idle moment is a moment
+// with no key waiting), steps the model with each key as READLINE takes it, and checks the
+// screen each time the line editor waits.
+class Session : public tui::Backend {
+ public:
+  std::deque<KeyRead> keys;
+  Model model;
+  Outcome outcome = Outcome::Editing;  // the model's outcome of the last key
+
+  // A new line from the cursor, over the screen as it is.
+  void begin() {
+    before_ = CONSOLE.grid;
+    start_ = {CONSOLE.grid.row(), CONSOLE.grid.col()};
+    model = Model{};
+    outcome = Outcome::Editing;
+  }
+
+  // Enter: the text returned and the line end after the echo.
+  void checkline(const std::string& line) {
+    check(outcome == Outcome::Enter, "READLINE returns on Enter");
+    check(line == model.text, "READLINE returns the rules' text");
+    Expected e = expect(before_, start_, model.text, model.reach);
+    const Position at = cursorat(e, model.pos, model.text.size());
+    e.grid.move(at.row, at.col);
+    e.grid.lineend(kEntryAttr);
+    comparecells(e.grid, model.text, model.reach);
+    check(CONSOLE.grid.row() == e.grid.row() && CONSOLE.grid.col() == e.grid.col(),
+          "after Enter the cursor is below the editing position");
+    checkbells();
+  }
+
+  // Ctrl+C or Ctrl+Break: the program ends, the echo as it was, the cursor at the position.
+  void checkbreak() {
+    check(outcome == Outcome::Break, "the program ends on Ctrl+C or Ctrl+Break");
+    checkscreen();
+    checkbells();
+  }
+
+  tui::SwitchResult setscreen(int /*columns*/, int /*rows*/) override {
+    return tui::SwitchResult::Switched;
+  }
+  void present(const tui::Grid& /*grid*/, Position /*cursor*/,
+               tui::CursorShape /*shape*/) override {}
+  void bell() override { ++bells_; }
+  KeyRead readkey(bool wait) override {
+    if (wait) {
+      checkscreen();
+      checkbells();
+      check(CONSOLE.cursor ==
+                (model.insert ? tui::CursorShape::HalfBlock : tui::CursorShape::Underline),
+            "the cursor waits in the shape of the mode");
+    }
+    while (!keys.empty()) {
+      KeyRead k = std::move(keys.front());
+      keys.pop_front();
+      if (k.kind == KeyRead::Kind::Key) {
+        outcome = model.key(actof(k.key), k.key[0]);
+        tally();
+        return k;
+      }
+      model.idle();
+      tally();
+      if (!wait) return k;
+    }
+    if (wait) throw ScriptEnd{};
+    model.idle();
+    tally();
+    return KeyRead{};
+  }
+  void discardkeys() override { keys.clear(); }
+  void plainoutput(std::string_view /*text*/, std::optional<Position> /*at*/) override {}
+  bool stdioisconsole() override { return true; }
+  void pause() override {}
+  int pendingsignal() override { return 0; }
+  void restore() override {}
+
+ private:
+  void tally() {
+    rung_ += model.bells;
+    if (model.either) ++eithers_;
+  }
+  void checkbells() const {
+    check(bells_ >= rung_ && bells_ <= rung_ + eithers_, "the bells are the rules' bells");
+  }
+  void checkscreen() const {
+    const Expected e = expect(before_, start_, model.text, model.reach);
+    comparecells(e.grid, model.text, model.reach);
+    const Position at = cursorat(e, model.pos, model.text.size());
+    check(CONSOLE.grid.row() == at.row && CONSOLE.grid.col() == at.col,
+          "the cursor is at the editing position");
+  }
+
+  tui::Grid before_;  // the screen as it was when the line began
+  Position start_{};  // the line's starting position
+  int bells_ = 0;     // bells rung
+  int rung_ = 0;      // bells the model rang
+  int eithers_ = 0;   // keys that may ring or not
+};
+
+// READLINE on the patterned screen, line after line, until the keys run out or a break ends it.
+void screenpass(Position start, const uint8_t* data, std::size_t size) {
+  Session session;
+  for (std::size_t i = 0; i < size;) {
+    const Event ev = nextevent(data, size, i);
+    session.keys.push_back(ev.idle ? KeyRead{} : KeyRead{KeyRead::Kind::Key, ev.key});
+  }
+  CONSOLE = tui::Console{};
+  CONSOLE.backend = &session;
+  tui::SETSCREEN(tui::SCREENCOLS, tui::SCREENROWS);
+  drawpattern();
+  if (start.col == tui::WRAPCOL) {  // the pending wrap: a character written in column 80
+    tui::MOVECURSOR(start.row, tui::SCREENCOLS);
+    tui::PUTCHAR('>');
+  } else {
+    tui::MOVECURSOR(start.row, start.col);
+  }
+  tui::SETCOLOR(kEntryFg, kEntryBg);
+  try {
+    for (;;) {
+      session.begin();
+      session.checkline(tui::READLINE());
+    }
+  } catch (const ScriptEnd&) {
+  } catch (const tui::ProgramEnd&) {
+    session.checkbreak();
+  }
+  CONSOLE = tui::Console{};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const Position start{1 + data[0] % tui::SCREENROWS, 1 + data[1] % tui::WRAPCOL};
+  rulespass(data + 2, size - 2);
+  screenpass(start, data + 2, size - 2);
   return 0;
 }

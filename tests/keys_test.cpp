@@ -42,9 +42,17 @@ TEST(KeyDecoder, LetterKeysInBothForms) {
   for (const Case& c : cases) {
     for (const std::string intro : {"\x1b[", "\x1bO"}) {
       const std::string bytes = intro + c.bytes;
+      if (bytes == "\x1b[P") continue;  // st's Delete, below
       EXPECT_EQ(keysof(bytes), Keys{EXTENDEDKEY(c.scancode)}) << bytes.substr(1);
     }
   }
+}
+
+// st sends Insert and Delete as ESC [ 4 h and ESC [ P outside keypad-transmit mode.
+TEST(KeyDecoder, StInsertAndDelete) {
+  EXPECT_EQ(keysof("\x1b[4h"), Keys{EXTENDEDKEY(scan::INS)});
+  EXPECT_EQ(keysof("\x1b[P"), Keys{EXTENDEDKEY(scan::DEL)});
+  EXPECT_EQ(keysof("\x1b[1;2P"), Keys{EXTENDEDKEY(scan::SHIFTF1)});
 }
 
 // The rest of the table, in the forms of xterm, vt220, rxvt and the Linux console.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/menuactions.h"
+#include "editor/values.h"
 #include "support/golden.h"
 #include "support/memory_backend.h"
 #include "tui/console.h"
@@ -12,6 +15,7 @@
 #include "tui/lineeditor.h"
 #include "tui/progend.h"
 #include "tui/readline.h"
+#include "tui/status.h"
 
 namespace {
 
@@ -215,6 +219,20 @@ TEST(Editor, AppliesABatchAtSixteenCharacters) {
   EXPECT_EQ(full.takebells(), 1);
 }
 
+TEST(Editor, TellsABatchAsAStepBeforeTheKeyThatAppliesIt) {
+  std::vector<std::string> steps;
+  LineEditor ed([&steps](LineEditor& e) { steps.push_back(e.text()); });
+  for (const std::string& k : keys("ab\b12<Home>x<idle>y")) {
+    if (k.empty()) {
+      ed.idle();
+    } else {
+      ed.key(k);
+    }
+  }
+  const std::vector<std::string> want{"ab", "a", "a12", "a12", "x12"};
+  EXPECT_EQ(steps, want) << "typed characters alone are no step; y is still in the batch";
+}
+
 TEST(Editor, TakesOnlyKeysAsReadkeyGivesThem) {
   LineEditor ed;
   for (const std::string& k : {std::string(), std::string("ab"), std::string("\0AB", 3)}) {
@@ -235,15 +253,20 @@ using testing_support::ConsoleTest;
 using tui::CONSOLE;
 using tui::CursorShape;
 
-// Queues a key script on the memory backend; <idle> is a moment with no key waiting.
-void queue(testing_support::MemoryBackend& backend, std::string_view script) {
-  for (const std::string& k : keys(script)) {
+// Queues keys on the memory backend; an empty one is a moment with no key waiting.
+void queue(testing_support::MemoryBackend& backend, const std::vector<std::string>& script) {
+  for (const std::string& k : script) {
     if (k.empty()) {
       backend.gap();
     } else {
       backend.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, k});
     }
   }
+}
+
+// Queues a key script; <idle> is a moment with no key waiting.
+void queue(testing_support::MemoryBackend& backend, std::string_view script) {
+  queue(backend, keys(script));
 }
 
 std::string row(int r, int x1, int x2) {
@@ -372,6 +395,114 @@ TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
   EXPECT_EQ(backend.bells, 3);
   // 255 characters from column 19 of row 15 end in column 33 of row 18.
   EXPECT_EQ(row(18, 31, 34), "7ab \n");
+}
+
+// The keys of a script, each alone: a moment with no key waiting after every one.
+std::vector<std::string> onebyone(std::string_view script) {
+  std::vector<std::string> out;
+  for (const std::string& k : keys(script)) {
+    if (k.empty()) continue;
+    out.push_back(k);
+    out.emplace_back();
+  }
+  return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// What a test shows of two screens that differ: rows 14..19 of each.
+std::string rows(const tui::Grid& grid) {
+  return testing_support::screentext(grid, 1, 14, 80, 19) +
+         testing_support::screencolours(grid, 1, 14, 80, 19, testing_support::LEGEND);
+}
+
+// The program's first screen with the INITIAL HEALTH dialog open (Enter in the main menu), then
+// the keys; returns the screen where the dialog waits for the key after them.
+tui::Grid healthdialog(const std::vector<std::string>& script) {
+  testing_support::MemoryBackend backend;
+  CONSOLE = tui::Console{};
+  CONSOLE.backend = &backend;
+  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  tui::SETSCREEN(80, 50);
+  tui::CLEARSCREEN();
+  tui::SHOWSTATUS();
+  queue(backend, "\r<idle>");
+  queue(backend, script);
+  EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  CONSOLE.backend = nullptr;
+  return CONSOLE.grid;
+}
+
+struct BurstCase {
+  const char* name;
+  std::string before;  // keys typed one at a time first
+  std::string burst;   // keys that arrive together
+  tui::Position cell;  // a cell the burst's characters covered and its editing key blanked
+};
+
+void PrintTo(const BurstCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HealthDialogBurst : public ConsoleTest, public ::testing::WithParamInterface<BurstCase> {};
+
+TEST_P(HealthDialogBurst, ShowsWhatTheKeysShowTypedOneAtATime) {
+  const BurstCase& c = GetParam();
+  const tui::Grid together = healthdialog(onebyone(c.before) + keys(c.burst));
+  const tui::Grid apart = healthdialog(onebyone(c.before + c.burst));
+  EXPECT_TRUE(together == apart) << "together:\n" << rows(together) << "apart:\n" << rows(apart);
+  const tui::Cell cell = together.at(c.cell.row, c.cell.col);
+  EXPECT_EQ(cell.ch, ' ');
+  EXPECT_EQ(cell.attr, 0x0F) << "blank in the entry colours, white on black";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, HealthDialogBurst,
+    ::testing::Values(
+        // 29 characters from column 19 reach the frame edge in column 48; the 30th covers it.
+        BurstCase{"PastTheFrameEdge", std::string(29, '1'), "2\b", {15, 48}},
+        // After "Redo from start" the line begins on row 18, over the menu's frame.
+        BurstCase{"AfterRedoFromStart", ",\r", "8\x15", {18, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random bursts of typed characters and editing keys, on a line that wraps after column 80:
+// the screen is the same as with the keys one at a time. The bursts stay short of 16 characters
+// and the text short of 255, where batches are refused or split differently.
+TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
+  const std::vector<std::string> pool{"a",        "b",      "7",       " ",      ".",     "\b",
+                                      "<Del>",    "<Left>", "<Right>", "<Home>", "<End>", "<CLeft>",
+                                      "<CRight>", "<CEnd>", "\x1b",    "\x15",   "<Ins>", "\t"};
+  const auto screen = [this](const std::vector<std::string>& script) {
+    backend.keys.clear();
+    CONSOLE = tui::Console{};
+    CONSOLE.backend = &backend;
+    startscreen();
+    tui::SETCOLOR(1, 0);
+    tui::MOVECURSOR(15, 1);
+    tui::PRINTTEXT(std::string(160, '#'), false);
+    tui::MOVECURSOR(15, 70);
+    tui::SETCOLOR(15, 0);
+    queue(backend, script);
+    EXPECT_THROW(tui::READLINE(), testing_support::ScriptEnd);
+    return std::pair(CONSOLE.grid, CONSOLE.cursor);
+  };
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string burst;
+    const std::size_t length = 2 + random() % 8;
+    for (std::size_t i = 0; i < length; ++i) burst += pool[random() % pool.size()];
+    SCOPED_TRACE(burst);
+    const std::vector<std::string> before = onebyone("abc de<Ins>f1");
+    const auto together = screen(before + keys(burst));
+    const auto apart = screen(before + onebyone(burst));
+    ASSERT_TRUE(together == apart) << "together:\n"
+                                   << rows(together.first) << "apart:\n"
+                                   << rows(apart.first);
+  }
 }
 
 struct BreakCase {

@@ -235,6 +235,34 @@ TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
 }
 
+// Without back-colour erase the erase shows the terminal's own background, so the first frame
+// writes every cell of the display as a black space, row by row, and returns to the top left.
+TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
+  Renderer r(tui::RenderOptions{.bce = false});
+  r.resize(3, 4);
+  Grid g;
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden),
+            "\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J    \x1b[2H    \x1b[3H    \x1b[H");
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+}
+
+// Where the terminal can colour its cursor, a shown cursor takes the colour of the text under
+// it (black text a grey one), sent again only when that changes.
+TEST(Renderer, CursorInTheColourOfItsText) {
+  Renderer r(tui::RenderOptions{.cursorcolour = "<%p1%s>"});
+  Grid g;
+  write(g, 5, 10, "AB", 0x0E);  // yellow
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_FALSE(r.colourchanged());
+  EXPECT_EQ(r.frame(g, {5, 10}, CursorShape::Underline), "\x1b[2D\x1b[4 q<rgb:ff/ff/55>\x1b[?25h");
+  EXPECT_EQ(r.frame(g, {5, 11}, CursorShape::Underline), "A");  // same colour: nothing more
+  EXPECT_EQ(r.frame(g, {6, 11}, CursorShape::Underline), "\x1b[B<rgb:aa/aa/aa>");
+  EXPECT_TRUE(r.colourchanged());
+  Renderer plain;
+  plain.frame(g, {1, 1}, CursorShape::Hidden);
+  EXPECT_EQ(plain.frame(g, {5, 10}, CursorShape::Underline), "\x1b[2D\x1b[4 q\x1b[?25h");
+}
+
 // A cell that only looks like what the display shows sends nothing, and is sent once it really
 // changes: the display keeps a blank on black where the grid has a black-on-black half block.
 TEST(Renderer, CellThatLookedTheSameIsSentOnceItChanges) {

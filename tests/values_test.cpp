@@ -60,6 +60,8 @@ TEST(ValueTable, FieldsAndLabels) {
     EXPECT_EQ(f.label.substr(15), ":          ") << f.name;
     EXPECT_EQ(f.minimum, 0) << f.name;
     EXPECT_EQ(f.maximum, k == 0 ? 200 : 1000000) << f.name;
+    EXPECT_EQ(f.narrow != nullptr, f.width == 2) << f.name << ": one variable, of its width";
+    EXPECT_EQ(f.wide != nullptr, f.width == 4) << f.name;
   }
   EXPECT_EQ(editor::VALUETABLE[4].label, "MAX SHELLS     :          ");
   EXPECT_EQ(editor::VALUETABLE[6].menutext, "MAXIMUM ROCKETS");

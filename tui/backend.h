@@ -69,6 +69,9 @@ class Backend {
   virtual int pendingsignal() = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
+  // Ends the process by a terminating signal's default action, after restore(). The terminal
+  // backend does not return; one in memory, for tests, has no process of its own to end.
+  virtual void dieofsignal(int signo) { static_cast<void>(signo); }
 };
 
 }  // namespace tui

@@ -1,7 +1,6 @@
 #include "tui/console.h"
 
 #include "tui/errors.h"
-#include "tui/progend.h"
 
 namespace tui {
 
@@ -63,6 +62,11 @@ void MOVECURSOR(int row, int column) {
   touch();
   CONSOLE.grid.move(row, column);
   setreport();
+}
+
+void MOVETOWRAP(int row) {
+  MOVECURSOR(row, SCREENCOLS);
+  CONSOLE.grid.move(row, WRAPCOL);
 }
 
 void SETCOLOR(int fg, int bg) {

@@ -30,6 +30,9 @@ void SETSCREEN(int columns, int rows);
 void CLEARSCREEN();
 // Moves the cursor; error 5 unless row is 1..50 and column 1..80.
 void MOVECURSOR(int row, int column);
+// Moves the cursor into the pending wrap of a row, past column 80, where output that ends in
+// column 80 leaves it; the report point goes to column 80. Error 5 unless row is 1..50.
+void MOVETOWRAP(int row);
 // Sets the current colours; error 5 unless fg is 0..31 and bg 0..15.
 void SETCOLOR(int fg, int bg);
 // Writes text at the cursor after the fit check, then a line end if wanted.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tui/console.h"
+#include "tui/errors.h"
 #include "tui/numfmt.h"
-#include "tui/progend.h"
 #include "tui/textops.h"
 
 namespace tui {

@@ -38,4 +38,8 @@ void RAISE(int number, SourceLocation where) {
   throw FatalError{number, LOCATIONHASH(where.file_name()), static_cast<uint16_t>(where.line())};
 }
 
+void ENDPROGRAM(bool afterbreak) {
+  throw ProgramEnd{afterbreak};
+}
+
 }  // namespace tui

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tui/scancodes.h"
+
 namespace tui {
 
 namespace {
@@ -47,33 +49,34 @@ Act charact(unsigned char c) {
 }
 
 // Keys given as code 0 and a PC scan code.
-Act extendedact(unsigned char scan) {
-  switch (scan) {
-    case 0:
+Act extendedact(unsigned char code) {
+  switch (code) {
+    case scan::BREAK:
       return Act::Break;  // Ctrl+Break
-    case 71:
+    case scan::HOME:
       return Act::Home;
-    case 75:
+    case scan::LEFT:
       return Act::Left;
-    case 77:
+    case scan::RIGHT:
       return Act::Right;
-    case 79:
+    case scan::END:
       return Act::End;
-    case 82:
+    case scan::INS:
       return Act::Toggle;
-    case 83:
+    case scan::DEL:
       return Act::Delete;
-    case 115:
+    case scan::CTRLLEFT:
       return Act::WordLeft;
-    case 116:
+    case scan::CTRLRIGHT:
       return Act::WordRight;
-    case 117:
+    case scan::CTRLEND:
       return Act::DeleteEnd;
-    case 133:
-    case 134:
+    case scan::F11:
+    case scan::F12:
       return Act::Ignore;  // F11, F12
     default:
-      return scan >= 59 && scan <= 68 ? Act::Ignore : Act::Refuse;  // F1..F10, or any other
+      return code >= scan::F1 && code <= scan::F10 ? Act::Ignore
+                                                   : Act::Refuse;  // F1..F10, or any other
   }
 }
 
@@ -120,13 +123,16 @@ LineEditor::Outcome LineEditor::key(std::string_view key) {
     return Outcome::Editing;
   }
 
-  flush();
+  flush();  // a step of its own, told before this key acts
   if (endsinsert(act, key)) insert_ = false;
+  Outcome outcome = Outcome::Editing;
   switch (act) {
     case Act::Enter:
-      return Outcome::Enter;
+      outcome = Outcome::Enter;
+      break;
     case Act::Break:
-      return Outcome::Break;
+      outcome = Outcome::Break;
+      break;
     case Act::Backspace:
       if (text_.empty()) break;
       if (pos_ > 0) --pos_;
@@ -177,7 +183,8 @@ LineEditor::Outcome LineEditor::key(std::string_view key) {
     case Act::Ignore:
       break;
   }
-  return Outcome::Editing;
+  tell();
+  return outcome;
 }
 
 void LineEditor::idle() {
@@ -195,6 +202,11 @@ void LineEditor::flush() {
   const std::string chars = std::move(batch_);
   batch_.clear();
   write(chars);
+  tell();
+}
+
+void LineEditor::tell() {
+  if (stepped_) stepped_(*this);
 }
 
 void LineEditor::write(std::string_view chars) {

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tui {
 
@@ -20,6 +22,15 @@ class LineEditor {
     Enter,    // the line is done
     Break,    // Ctrl+C or Ctrl+Break: the program ends
   };
+
+  // Told after every step that may change the text, the position, the mode or the bells: a
+  // batch applied, and each key other than a typed character once it has acted. An editing key
+  // after typed characters is two steps, so an echo shown from here shows the batch before the
+  // key edits it, as if the batch had been typed alone.
+  using Stepped = std::function<void(LineEditor&)>;
+
+  LineEditor() = default;
+  explicit LineEditor(Stepped stepped) : stepped_(std::move(stepped)) {}
 
   // One key as READKEY gives it: one character, or code 0 and a scan code (Ctrl+Break is 0, 0).
   // Typed characters gather in the batch; every other key applies the batch first. Anything
@@ -37,6 +48,7 @@ class LineEditor {
 
  private:
   void flush();
+  void tell();  // tells the step just made
   // Writes chars at the editing position as one batch: refused whole, with one bell, when the
   // text would grow past LONGEST.
   void write(std::string_view chars);
@@ -48,6 +60,7 @@ class LineEditor {
   bool insert_ = false;  // insert mode; the editor starts in overwrite mode
   std::string batch_;    // typed characters not yet applied
   int bells_ = 0;        // bells not yet taken
+  Stepped stepped_;      // told after each step, if set
 };
 
 }  // namespace tui

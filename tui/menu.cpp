@@ -5,6 +5,7 @@
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/errors.h"
+#include "tui/scancodes.h"
 #include "tui/textops.h"
 
 namespace tui {
@@ -14,8 +15,10 @@ int MENUCHOICE = 0;
 
 namespace {
 
-constexpr int kUp = 72;     // Up, and the letter H
-constexpr int kDown = 80;   // Down, and the letter P
+// A key moves the highlight by its last code, so the letters H and P, whose codes are the
+// scan codes of Up and Down, move it too.
+constexpr int kUp = scan::UP;
+constexpr int kDown = scan::DOWN;
 constexpr int kEnter = 13;  // Enter
 constexpr int kEsc = 27;    // Esc
 

@@ -49,10 +49,6 @@ void CLOSEALLFILES() {
   files.clear();
 }
 
-void ENDPROGRAM(bool afterbreak) {
-  throw ProgramEnd{afterbreak};
-}
-
 std::string REPORTTEXT(const FatalError& error) {
   char location[16];
   std::snprintf(location, sizeof location, "%04X:%04X", error.segment, error.offset);
@@ -92,6 +88,11 @@ EndState RUNPROGRAM(const std::function<void()>& body) {
   if (!CONSOLE.plainbegun) PRESENT();
   CONSOLE.backend->restore();
   return end;
+}
+
+int EXITSTATUS(const EndState& end) {
+  if (end.signo != 0) CONSOLE.backend->dieofsignal(end.signo);
+  return end.status;
 }
 
 }  // namespace tui

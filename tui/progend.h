@@ -17,9 +17,6 @@ void TRACKFILE(int fd);
 void CLOSEFILE(int fd);
 void CLOSEALLFILES();
 
-// Ends the program with status 0; after the line editor's break, with the key prompt first.
-[[noreturn]] void ENDPROGRAM(bool afterbreak);
-
 // The report's two lines for an error: "\n", the message and its location, "\n".
 std::string REPORTTEXT(const FatalError& error);
 
@@ -33,5 +30,9 @@ struct EndState {
 // ENDPROGRAM end with status 0, an error with its report and status 255, a terminating signal
 // without a prompt. The console is restored in every case.
 EndState RUNPROGRAM(const std::function<void()>& body);
+
+// Finishes the end a run came to: a terminating signal ends the process as that signal would
+// have; otherwise, the status to exit with.
+int EXITSTATUS(const EndState& end);
 
 }  // namespace tui

@@ -8,20 +8,10 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/lineeditor.h"
-#include "tui/progend.h"
 
 namespace tui {
 
-static_assert(LineEditor::LONGEST == LONGESTLINE);
-
 namespace {
-
-// Puts the grid cursor in the pending wrap of a row: past column 80, where output that ends in
-// column 80 leaves it. The report point goes to column 80 of that row.
-void gotowrap(int row) {
-  MOVECURSOR(row, SCREENCOLS);
-  CONSOLE.grid.move(row, WRAPCOL);
-}
 
 // The echo of the line: written from the starting position in the current colours and wrapping
 // at the right screen edge like any output. The screen rows of the line's parts are remembered
@@ -46,7 +36,7 @@ class Echo {
   void place(std::size_t pos) {
     const std::size_t part = partof(pos);
     if (pos == shown_.size() && part > 0 && columnof(pos) == 1) {
-      gotowrap(rows_[part - 1]);
+      MOVETOWRAP(rows_[part - 1]);
     } else {
       MOVECURSOR(rows_[part], columnof(pos));
     }
@@ -74,7 +64,7 @@ class Echo {
     // A row the line has not reached yet: advance from the pending wrap as output does; on row
     // 49 or 50 that scrolls rows 1..49 up, and the line's rows with them.
     const int last = rows_.back();
-    gotowrap(last);
+    MOVETOWRAP(last);
     if (last >= SCROLLROWS) {
       for (int& r : rows_) {
         if (r <= SCROLLROWS) --r;
@@ -108,19 +98,21 @@ void ringbells(LineEditor& editor) {
 }  // namespace
 
 std::string READLINE() {
-  LineEditor editor;
   Echo echo;
+  // Each step is echoed as it is made: a batch shows before the editing key that follows it,
+  // and that key rewrites and blanks from a display that matches the text.
+  LineEditor editor([&echo](LineEditor& stepped) {
+    echo.show(stepped.text());
+    ringbells(stepped);
+  });
   KeyRead k = waitforkey(editor, echo);
   for (;;) {
     if (k.kind == KeyRead::Kind::EndOfInput) {
       editor.idle();
-      echo.show(editor.text());
       echo.place(editor.position());
       RAISE(ERR_INPUT_PAST_END);
     }
     const LineEditor::Outcome outcome = editor.key(k.key);
-    echo.show(editor.text());
-    ringbells(editor);
     if (outcome == LineEditor::Outcome::Enter) {
       echo.place(editor.position());
       LINEEND();
@@ -135,8 +127,6 @@ std::string READLINE() {
     k = GETKEY(false);
     if (k.kind == KeyRead::Kind::None) {  // nothing further waiting: apply the batch
       editor.idle();
-      echo.show(editor.text());
-      ringbells(editor);
       k = waitforkey(editor, echo);
     }
   }

@@ -5,11 +5,9 @@
 
 namespace tui {
 
-inline constexpr int LONGESTLINE = 255;  // characters the line editor takes
-
-// Edits one line at the cursor in the current colours and returns it when Enter is pressed,
-// after a line end. Ctrl+C and Ctrl+Break end the program; the end of redirected input is
-// error 62.
+// Edits one line (up to LineEditor::LONGEST characters) at the cursor in the current colours
+// and returns it when Enter is pressed, after a line end. Ctrl+C and Ctrl+Break end the
+// program; the end of redirected input is error 62.
 std::string READLINE();
 
 }  // namespace tui

@@ -1,7 +1,9 @@
 #include "tui/status.h"
 
 #include "editor/values.h"
+#include "tui/colours.h"
 #include "tui/drawing.h"
+#include "tui/grid.h"
 #include "tui/numfmt.h"
 
 namespace tui {
@@ -16,13 +18,14 @@ constexpr int kValueColumn = 19;  // values start 18 columns right of it
 }  // namespace
 
 void SHOWSTATUS() {
-  DRAWBOX(1, 1, 80, 50, 3, 0, 0);  // blacks out the whole screen
-  DRAWBOX(kLeft, kTop, kLeft + 41, kTop + 11, 3, 1, 0);
+  using namespace colour;
+  DRAWBOX(1, 1, SCREENCOLS, SCREENROWS, boxstyle::HALFBLOCKS, BLACK, BLACK);  // blacks it all out
+  DRAWBOX(kLeft, kTop, kLeft + 41, kTop + 11, boxstyle::HALFBLOCKS, BLUE, BLACK);
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
-    PRINTAT(editor::FIELD(k).label, kLabelColumn, kTop + k, 1, 0);
+    PRINTAT(editor::FIELD(k).label, kLabelColumn, kTop + k, BLUE, BLACK);
   }
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
-    PLACECURSOR(kValueColumn, kTop + k, 4, 0);
+    PLACECURSOR(kValueColumn, kTop + k, RED, BLACK);
     const editor::ValueField& field = editor::FIELD(k);
     if (field.narrow != nullptr) {
       PRINTNUMBER(*field.narrow, true);  // a 16-bit value is shown as one

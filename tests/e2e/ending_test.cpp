@@ -21,9 +21,9 @@ void PrintTo(const Leave& c, std::ostream* os) {
 
 class E2eEnd : public ::testing::TestWithParam<Leave> {};
 
-// On 100 x 55 the program draws on the alternate screen and gives back the normal screen blank,
-// the cursor visible at the top left, the terminal modes as found.
-TEST_P(E2eEnd, LargerTerminalComesBackBlankWithItsModes) {
+// On 100 x 55 the program draws on the alternate screen and gives back the normal screen as it
+// was, the earlier output on it and the cursor visible behind it, the terminal modes as found.
+TEST_P(E2eEnd, LargerTerminalGivesTheNormalScreenBack) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
@@ -33,9 +33,12 @@ TEST_P(E2eEnd, LargerTerminalComesBackBlankWithItsModes) {
   t.keys(GetParam().keys);
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
-  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 0 0");
-  for (const auto& line : t.lines()) {
-    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 15 0");
+  const auto lines = t.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].substr(0, 15), "before-ammotune") << t.screen();
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find_first_not_of(' '), std::string::npos) << t.screen();
   }
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
   EXPECT_FALSE(t.text("stty.before").empty());

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tui/console.h"
 #include "tui/errors.h"
@@ -108,24 +109,75 @@ TEST_F(PtyTest, SizeRule) {
     EXPECT_EQ(sent(), "");  // nothing at start
     EXPECT_EQ(b->setscreen(80, 50), c.result);
     const std::string out = sent();
+    const bool small = c.rows < 50 || c.cols < 80;
     if (c.result == SwitchResult::Switched) {
-      // The alternate screen (the entry's, else xterm's), autowrap off, cursor hidden, clear.
+      // The alternate screen (the entry's, else xterm's), keypad-transmit, autowrap off, cursor
+      // hidden, clear; the blanks written out where erasing leaves no colour.
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
-      EXPECT_TRUE(out.ends_with("\x1b[?7l\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J")) << out;
+      EXPECT_NE(out.find("\x1b[?7l\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J"), std::string::npos) << out;
+    } else if (c.result == SwitchResult::Unchanged) {
+      EXPECT_EQ(out, "\x1b[?1h\x1b=");  // keypad-transmit on, nothing drawn yet
+    } else if (small && std::string(c.term) == "xterm") {
+      // A window smaller than the screen is asked to grow; a pty never does, and since its
+      // size never changed, it isn't asked back.
+      EXPECT_EQ(out, "\x1b[8;50;80t");
     } else {
       EXPECT_EQ(out, "");
     }
     b->restore();
     const std::string end = sent();
     if (c.result == SwitchResult::Switched) {
-      EXPECT_TRUE(end.starts_with("\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l")) << end;
-      EXPECT_TRUE(end.ends_with("\x1b[H\x1b[2J")) << end;
+      // Off the alternate screen, and the normal one comes back as it was: no clear.
+      EXPECT_TRUE(end.starts_with("\x1b[0m\x1b[?25h")) << end;
+      EXPECT_NE(end.find("\x1b[?7h\x1b[?1049l"), std::string::npos) << end;
+      EXPECT_EQ(end.find("\x1b[2J"), std::string::npos) << end;
     } else if (c.result == SwitchResult::CannotShow) {
       EXPECT_EQ(end, "");
     }
     termios now{};
     ::tcgetattr(slave, &now);
     EXPECT_TRUE(samemodes(now, found));
+    b.reset();
+    TearDown();
+  }
+}
+
+// A window smaller than the screen is asked to grow. When it does, the program draws on it and
+// the end asks for the start-up size back and leaves the screen blank; when it grows too little
+// (a window manager's limit), it is asked back at once and the screen can't be shown.
+TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
+  struct Case {
+    int rows;  // what the window grows to
+    SwitchResult result;
+  };
+  for (const Case c : {Case{50, SwitchResult::Switched}, Case{40, SwitchResult::CannotShow}}) {
+    SCOPED_TRACE(c.rows);
+    open(24, 80);
+    auto b = make("xterm");
+    // The terminal's part: take the request, resize, and say so with SIGWINCH.
+    std::thread terminal([this, c] {
+      std::string got;
+      for (int i = 0; i < 100 && got.find("\x1b[8;50;80t") == std::string::npos; ++i) {
+        got += sent();
+      }
+      winsize ws{};
+      ws.ws_row = static_cast<unsigned short>(c.rows);
+      ws.ws_col = 80;
+      ::ioctl(master, TIOCSWINSZ, &ws);
+      ::kill(::getpid(), SIGWINCH);
+    });
+    EXPECT_EQ(b->setscreen(80, 50), c.result);
+    terminal.join();
+    const std::string out = sent();
+    b->restore();
+    const std::string end = sent();
+    if (c.result == SwitchResult::Switched) {
+      EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
+      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t\x1b[H\x1b[2J")) << end;
+    } else {
+      EXPECT_EQ(out, "\x1b[8;24;80t");  // asked back, nothing drawn
+      EXPECT_EQ(end, "");
+    }
     b.reset();
     TearDown();
   }
@@ -323,7 +375,7 @@ TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(out.starts_with("\x1b[7;9H\x1b[37mQ")) << out;
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?7h\x1b[7;10H")) << out;
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h\x1b[7;10H")) << out;
 }
 
 }  // namespace

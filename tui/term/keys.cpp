@@ -5,12 +5,13 @@
 #include <initializer_list>
 
 #include "tui/term/cp437.h"
+#include "tui/term/sequences.h"
 
 namespace tui {
 
 namespace {
 
-constexpr char ESC = '\x1b';
+constexpr char ESC = seq::ESCBYTE;
 
 // A key with its scan codes: plain (and with Shift, which the PC keyboard gives the same code
 // for cursor keys), with Ctrl and with Alt.
@@ -26,17 +27,35 @@ struct LetterKey {
   char final;     // the final byte
   KeyCodes keys;  // the scan codes
 };
+// The PC keyboard's codes for the cursor and editing keys, and for F1..F12.
+constexpr KeyCodes kUp{scan::UP, scan::UP, scan::CTRLUP, scan::ALTUP};
+constexpr KeyCodes kDown{scan::DOWN, scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN};
+constexpr KeyCodes kRight{scan::RIGHT, scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT};
+constexpr KeyCodes kLeft{scan::LEFT, scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT};
+constexpr KeyCodes kHome{scan::HOME, scan::HOME, scan::CTRLHOME, scan::ALTHOME};
+constexpr KeyCodes kEnd{scan::END, scan::END, scan::CTRLEND, scan::ALTEND};
+constexpr KeyCodes kIns{scan::INS, scan::INS, scan::CTRLINS, scan::ALTINS};
+constexpr KeyCodes kDel{scan::DEL, scan::DEL, scan::CTRLDEL, scan::ALTDEL};
+constexpr KeyCodes kPgUp{scan::PGUP, scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP};
+constexpr KeyCodes kPgDn{scan::PGDN, scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN};
+constexpr KeyCodes kF11{scan::F11, scan::SHIFTF11, scan::CTRLF11, scan::ALTF11};
+constexpr KeyCodes kF12{scan::F12, scan::SHIFTF12, scan::CTRLF12, scan::ALTF12};
+// F1..F10: each modifier's codes run on from F1's.
+constexpr KeyCodes fkey(int n) {
+  return {scan::F1 + n - 1, scan::SHIFTF1 + n - 1, scan::CTRLF1 + n - 1, scan::ALTF1 + n - 1};
+}
+
 constexpr std::array<LetterKey, 10> kLetterKeys{{
-    {'A', {72, 72, 141, 152}},  // Up
-    {'B', {80, 80, 145, 160}},  // Down
-    {'C', {77, 77, 116, 157}},  // Right
-    {'D', {75, 75, 115, 155}},  // Left
-    {'H', {71, 71, 119, 151}},  // Home
-    {'F', {79, 79, 117, 159}},  // End
-    {'P', {59, 84, 94, 104}},   // F1
-    {'Q', {60, 85, 95, 105}},   // F2
-    {'R', {61, 86, 96, 106}},   // F3
-    {'S', {62, 87, 97, 107}},   // F4
+    {'A', kUp},
+    {'B', kDown},
+    {'C', kRight},
+    {'D', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'P', fkey(1)},
+    {'Q', fkey(2)},
+    {'R', fkey(3)},
+    {'S', fkey(4)},
 }};
 
 // Keys sent as ESC [ number ~ (vt220, rxvt, the Linux console), with ESC [ number ; m ~.
@@ -45,26 +64,17 @@ struct TildeKey {
   KeyCodes keys;  // the scan codes
 };
 constexpr std::array<TildeKey, 20> kTildeKeys{{
-    {1, {71, 71, 119, 151}},     // Home (Linux console, vt220 Find)
-    {2, {82, 82, 146, 162}},     // Insert
-    {3, {83, 83, 147, 163}},     // Delete
-    {4, {79, 79, 117, 159}},     // End (Linux console, vt220 Select)
-    {5, {73, 73, 132, 153}},     // PgUp
-    {6, {81, 81, 118, 161}},     // PgDn
-    {7, {71, 71, 119, 151}},     // Home (rxvt)
-    {8, {79, 79, 117, 159}},     // End (rxvt)
-    {11, {59, 84, 94, 104}},     // F1 (rxvt, vt220)
-    {12, {60, 85, 95, 105}},     // F2
-    {13, {61, 86, 96, 106}},     // F3
-    {14, {62, 87, 97, 107}},     // F4
-    {15, {63, 88, 98, 108}},     // F5
-    {17, {64, 89, 99, 109}},     // F6
-    {18, {65, 90, 100, 110}},    // F7
-    {19, {66, 91, 101, 111}},    // F8
-    {20, {67, 92, 102, 112}},    // F9
-    {21, {68, 93, 103, 113}},    // F10
-    {23, {133, 135, 137, 139}},  // F11
-    {24, {134, 136, 138, 140}},  // F12
+    {1, kHome},     // Home (Linux console, vt220 Find)
+    {2, kIns},      // Insert
+    {3, kDel},      // Delete
+    {4, kEnd},      // End (Linux console, vt220 Select)
+    {5, kPgUp},     // PgUp
+    {6, kPgDn},     // PgDn
+    {7, kHome},     // Home (rxvt)
+    {8, kEnd},      // End (rxvt)
+    {11, fkey(1)},  // F1 (rxvt, vt220)
+    {12, fkey(2)}, {13, fkey(3)}, {14, fkey(4)},  {15, fkey(5)}, {17, fkey(6)}, {18, fkey(7)},
+    {19, fkey(8)}, {20, fkey(9)}, {21, fkey(10)}, {23, kF11},    {24, kF12},
 }};
 
 // The scan code of a key with xterm's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4).
@@ -86,8 +96,8 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 KeyDecoder::Sequences builtinsequences() {
   KeyDecoder::Sequences t;
   const auto add = [&t](const std::string& seq, int scancode) { t[seq] = EXTENDEDKEY(scancode); };
-  const std::string csi = "\x1b[";
-  const std::string ss3 = "\x1bO";
+  const std::string csi(seq::CSI);
+  const std::string ss3(seq::SS3);
   for (const LetterKey& k : kLetterKeys) {
     const std::string_view final(&k.final, 1);
     add(cat({csi, final}), k.keys.plain);
@@ -109,8 +119,8 @@ KeyDecoder::Sequences builtinsequences() {
   }
   // rxvt's Ctrl+arrows; its ESC [ a..d (Shift+arrows) are read the same way.
   const std::array<std::pair<char, int>, 4> rxvtarrows{{
-      {'a', 141},
-      {'b', 145},
+      {'a', scan::CTRLUP},
+      {'b', scan::CTRLDOWN},
       {'c', scan::CTRLRIGHT},
       {'d', scan::CTRLLEFT},
   }};
@@ -120,6 +130,9 @@ KeyDecoder::Sequences builtinsequences() {
   }
   // The Linux console's F1..F5.
   for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan::F1 + i);
+  // st's Insert and Delete outside keypad-transmit mode (its CSI P is no F1).
+  add(std::string(seq::STINSERT), scan::INS);
+  add(std::string(seq::STDELETE), scan::DEL);
   add(csi + "Z", scan::SHIFTTAB);
   add(csi + "1;2Z", scan::SHIFTTAB);
   // The numeric keypad in application mode gives its characters.
@@ -232,7 +245,7 @@ KeyDecoder::Step KeyDecoder::decode() const {
     case 0x08:
       return gives(1, "\b");  // Backspace
     case 0x00:
-      return gives(1, EXTENDEDKEY(3));  // Ctrl+@, the PC keyboard's Ctrl+2
+      return gives(1, EXTENDEDKEY(scan::CTRL2));  // Ctrl+@
     default:
       return gives(1, std::string(1, static_cast<char>(b)));  // CR, LF, Tab, Ctrl+letters
   }
@@ -260,7 +273,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
     if (after == sequences_.end() || !after->first.starts_with(it->first)) remember(*it);
     return gives(len, it->second);
   }
-  if (n == 1) return timedout() ? gives(1, "\x1b") : waiting();
+  if (n == 1) return timedout() ? gives(1, std::string(seq::ESC)) : waiting();
   const auto b1 = static_cast<unsigned char>(bytes[1]);
   if (b1 == '[') {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
@@ -276,7 +289,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
     if (isparameter(b2)) return controlsequence(2);
     return dropped(b2 > ' ' && b2 < 0x7F ? 3 : 2);  // SS3 and one byte, unless that starts a key
   }
-  return gives(1, "\x1b");  // Esc; the next byte is a key of its own
+  return gives(1, std::string(seq::ESC));  // Esc; the next byte is a key of its own
 }
 
 // An unknown control sequence: parameters, intermediates and a final byte, swallowed whole. A

@@ -10,30 +10,9 @@
 #include <string_view>
 #include <utility>
 
-namespace tui {
+#include "tui/scancodes.h"
 
-// PC scan codes of the keys READKEY gives as code 0 and a second code.
-namespace scan {
-inline constexpr int SHIFTTAB = 15;
-inline constexpr int F1 = 59;  // F1..F10 are 59..68
-inline constexpr int HOME = 71;
-inline constexpr int UP = 72;
-inline constexpr int PGUP = 73;
-inline constexpr int LEFT = 75;
-inline constexpr int RIGHT = 77;
-inline constexpr int END = 79;
-inline constexpr int DOWN = 80;
-inline constexpr int PGDN = 81;
-inline constexpr int INS = 82;
-inline constexpr int DEL = 83;
-inline constexpr int CTRLLEFT = 115;
-inline constexpr int CTRLRIGHT = 116;
-inline constexpr int CTRLEND = 117;
-inline constexpr int CTRLPGDN = 118;
-inline constexpr int CTRLHOME = 119;
-inline constexpr int F11 = 133;
-inline constexpr int F12 = 134;
-}  // namespace scan
+namespace tui {
 
 // The two-character key text of a scan code.
 std::string EXTENDEDKEY(int scancode);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "tui/term/cp437.h"
+#include "tui/term/sequences.h"
 
 namespace tui {
 
@@ -61,7 +63,7 @@ std::size_t relativesize(int n) {
 }
 
 void appendrelative(std::string& out, int n, char final) {
-  out += "\x1b[";
+  out += seq::CSI;
   if (n != 1) appendnumber(out, n);
   out += final;
 }
@@ -72,18 +74,6 @@ std::size_t positionsize(int row, int col) {
   return 4 + static_cast<std::size_t>(digits(row) + digits(col));
 }
 
-void appendposition(std::string& out, int row, int col) {
-  out += "\x1b[";
-  if (col != 1) {
-    appendnumber(out, row);
-    out += ';';
-    appendnumber(out, col);
-  } else if (row != 1) {
-    appendnumber(out, row);
-  }
-  out += 'H';
-}
-
 // The shortest way to take the cursor to a place: CUP, or steps down or up and across.
 struct Movement {
   std::size_t size = 0;   // its bytes
@@ -92,6 +82,22 @@ struct Movement {
   int across = 0;         // columns right (negative: left), when not by column
   bool bycolumn = false;  // across by CHA to the column instead
 };
+
+}  // namespace
+
+void APPENDPOSITION(std::string& out, int row, int col) {
+  out += seq::CSI;
+  if (col != 1) {
+    appendnumber(out, row);
+    out += ';';
+    appendnumber(out, col);
+  } else if (row != 1) {
+    appendnumber(out, row);
+  }
+  out += seq::POSITIONEND;
+}
+
+namespace {
 
 Movement plan(std::optional<Position> from, int row, int col) {
   Movement m;
@@ -118,15 +124,18 @@ Movement plan(std::optional<Position> from, int row, int col) {
 
 void appendmovement(std::string& out, const Movement& m, int row, int col) {
   if (!m.steps) {
-    appendposition(out, row, col);
+    APPENDPOSITION(out, row, col);
     return;
   }
-  if (m.down != 0) appendrelative(out, m.down > 0 ? m.down : -m.down, m.down > 0 ? 'B' : 'A');
+  if (m.down != 0) {
+    appendrelative(out, m.down > 0 ? m.down : -m.down, m.down > 0 ? seq::DOWNEND : seq::UPEND);
+  }
   if (m.across == 0) return;
   if (m.bycolumn) {
-    appendrelative(out, col, 'G');
+    appendrelative(out, col, seq::COLUMNEND);
   } else {
-    appendrelative(out, m.across > 0 ? m.across : -m.across, m.across > 0 ? 'C' : 'D');
+    appendrelative(out, m.across > 0 ? m.across : -m.across,
+                   m.across > 0 ? seq::RIGHTEND : seq::LEFTEND);
   }
 }
 
@@ -139,7 +148,16 @@ std::size_t index(int row, int col) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options) : linuxconsole_(options.linuxconsole) {
+// The PC palette as colour specifications, for the cursor's colour.
+constexpr std::array<std::string_view, 16> kPalette{
+    "rgb:00/00/00", "rgb:00/00/aa", "rgb:00/aa/00", "rgb:00/aa/aa", "rgb:aa/00/00", "rgb:aa/00/aa",
+    "rgb:aa/55/00", "rgb:aa/aa/aa", "rgb:55/55/55", "rgb:55/55/ff", "rgb:55/ff/55", "rgb:55/ff/ff",
+    "rgb:ff/55/55", "rgb:ff/55/ff", "rgb:ff/ff/55", "rgb:ff/ff/ff"};
+
+Renderer::Renderer(RenderOptions options)
+    : linuxconsole_(options.linuxconsole),
+      bce_(options.bce),
+      cursorcolour_(std::move(options.cursorcolour)) {
   // The terminal's acsc pairs: a DEC character, then what to send for it in the DEC set.
   std::array<char, 128> acs{};
   for (std::size_t i = 0; i + 1 < options.acsc.size(); i += 2) {
@@ -183,16 +201,28 @@ void Renderer::forgetmodes() {
   at_.reset();
   visible_.reset();
   shape_.reset();
+  colour_ = -1;
   dec_ = needcharset_;  // unknown: the next plain glyph selects ASCII again
 }
 
 std::string Renderer::clear() {
   std::string out;
   setcharset(out, false);
-  if (visible_ != false) out += "\x1b[?25l";
+  if (visible_ != false) out += seq::CURSORHIDE;
   visible_ = false;
   // The black background first, so that terminals that erase in it leave black cells.
-  out += "\x1b[0;40m\x1b[H\x1b[2J";
+  out += seq::SGRBLACK;
+  out += seq::HOME;
+  out += seq::ERASEDISPLAY;
+  if (!bce_) {
+    // The erase left the terminal's own background: black spaces over every cell, row by row
+    // (autowrap is off), then back to the top left.
+    for (int r = 1; r <= rows_; ++r) {
+      if (r > 1) APPENDPOSITION(out, r, 1);
+      out.append(static_cast<std::size_t>(cols_), ' ');
+    }
+    out += seq::HOME;
+  }
   pen_ = Pen{true, -1, 0, false};
   at_ = Position{1, 1};
   front_.fill(Cell{' ', 0x00});
@@ -249,21 +279,22 @@ void Renderer::drawrow(std::string& out, int r, const Cell* want) {
 
 void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape) {
   if (shape == CursorShape::Hidden) {
-    if (visible_ != false) out += "\x1b[?25l";
+    if (visible_ != false) out += seq::CURSORHIDE;
     visible_ = false;
   } else {
     moveto(out, std::min(cursor.row, rows_), std::min(cursor.col, cols_));
     if (shape_ != shape) {
       const bool under = shape == CursorShape::Underline;
       if (linuxconsole_) {
-        out += under ? "\x1b[?2c" : "\x1b[?4c";
+        out += under ? seq::LINUXUNDERLINE : seq::LINUXHALFBLOCK;
       } else {
-        out += under ? "\x1b[4 q" : "\x1b[2 q";
+        out += under ? seq::CURSORUNDERLINE : seq::CURSORBLOCK;
       }
       shape_ = shape;
       shapechanged_ = true;
     }
-    if (visible_ != true) out += "\x1b[?25h";
+    setcursorcolour(out, cursor);
+    if (visible_ != true) out += seq::CURSORSHOW;
     visible_ = true;
   }
   setcharset(out, false);  // leave G0 as ASCII for whatever writes next
@@ -309,7 +340,7 @@ bool Renderer::printable(Cell shown) const {
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
   if (pen_.known && (fg < 0 || fg == pen_.fg) && bg == pen_.bg && blink == pen_.blink) return;
-  out += "\x1b[";
+  out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {
     if (!none) out += ';';
@@ -333,7 +364,7 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
     add(blink ? 5 : 25);
     pen_.blink = blink;
   }
-  out += 'm';
+  out += seq::SGREND;
 }
 
 void Renderer::put(std::string& out, Cell cell, int col) {
@@ -354,9 +385,28 @@ void Renderer::put(std::string& out, Cell cell, int col) {
   }
 }
 
+// The cursor in the colour of the text under it, for terminals that draw it in their default
+// foreground, which can be the program's black. Black text gets a grey cursor.
+void Renderer::setcursorcolour(std::string& out, Position cursor) {
+  if (cursorcolour_.empty()) return;
+  const int row = std::clamp(cursor.row, 1, SCREENROWS);
+  const int col = std::clamp(cursor.col, 1, SCREENCOLS);
+  int fg = fgof(front_[index(row, col)]);
+  if (fg == 0) fg = 7;
+  if (fg == colour_) return;
+  constexpr std::string_view kSlot = "%p1%s";
+  const std::size_t slot = cursorcolour_.find(kSlot);
+  if (slot == std::string::npos) return;
+  out.append(cursorcolour_, 0, slot);
+  out += kPalette[static_cast<std::size_t>(fg)];
+  out.append(cursorcolour_, slot + kSlot.size());
+  colour_ = fg;
+  colourchanged_ = true;
+}
+
 void Renderer::setcharset(std::string& out, bool dec) {
   if (dec == dec_) return;
-  out += dec ? "\x1b(0" : "\x1b(B";
+  out += dec ? seq::CHARSETDEC : seq::CHARSETASCII;
   dec_ = dec;
 }
 

@@ -17,7 +17,12 @@ struct RenderOptions {
   bool utf8 = true;           // glyphs as UTF-8; otherwise ASCII look-alikes
   std::string acsc;           // the terminal's line-drawing pairs (terminfo acsc), without UTF-8
   bool linuxconsole = false;  // cursor shapes as the Linux console sets them
+  bool bce = true;            // erasing fills in the background colour (back-colour erase)
+  std::string cursorcolour = {};  // sets the cursor's colour, %p1%s for it; empty: left alone
 };
+
+// Appends the shortest CUP to row, col.
+void APPENDPOSITION(std::string& out, int row, int col);
 
 class Renderer {
  public:
@@ -34,7 +39,7 @@ class Renderer {
   // are unknown, while the cells keep what they show.
   void forgetmodes();
   // Bytes that blank the display in black with the cursor hidden at the top left; afterwards
-  // the display is known blank.
+  // the display is known blank. Without back-colour erase, every cell is written as a space.
   std::string clear();
   // Bytes that make the display show the grid, and the cursor when shape isn't Hidden.
   std::string frame(const Grid& grid, Position cursor, CursorShape shape);
@@ -45,6 +50,8 @@ class Renderer {
   std::string repaint(Position cursor, CursorShape shape);
   // A cursor shape has been set since the start (the end must put the default back).
   bool shapechanged() const { return shapechanged_; }
+  // A cursor colour has been set since the start (the end must put the default back).
+  bool colourchanged() const { return colourchanged_; }
 
  private:
   struct Pen {
@@ -68,10 +75,13 @@ class Renderer {
   void setpen(std::string& out, int fg, int bg, bool blink);
   void put(std::string& out, Cell cell, int col);
   void setcharset(std::string& out, bool dec);
+  void setcursorcolour(std::string& out, Position cursor);
   bool printable(Cell shown) const;
 
   std::array<Glyph, 256> glyphs_;  // per code page 437 code
   bool linuxconsole_;              // Linux console cursor shapes
+  bool bce_;                       // erasing fills in the background colour
+  std::string cursorcolour_;       // the cursor colour's template, or empty
   bool needcharset_;               // the DEC set is in use for some code
   int rows_ = SCREENROWS;          // the display's size
   int cols_ = SCREENCOLS;          //
@@ -86,6 +96,8 @@ class Renderer {
   std::optional<CursorShape> shape_;             // the shape last set, when known
   bool dec_ = false;                             // G0 is the DEC line-drawing set
   bool shapechanged_ = false;                    // a shape was ever set
+  int colour_ = -1;                              // the cursor colour last set, -1 none
+  bool colourchanged_ = false;                   // a cursor colour was ever set
 };
 
 }  // namespace tui

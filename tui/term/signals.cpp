@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,13 +41,24 @@ void noted(int signo) {
 void fatal(int signo) {
   const int fd = emergencyfd;
   const auto length = static_cast<std::size_t>(emergencylength);
+  // Pairs with the release in SETEMERGENCY: the bytes and modes read below are those stored
+  // before the length was.
+  std::atomic_signal_fence(std::memory_order_acquire);
   if (fd >= 0 && length > 0) {
     [[maybe_unused]] const ssize_t n = ::write(fd, emergency.data(), length);
   }
   if (haveemergencymodes != 0) ::tcsetattr(emergencymodesfd, TCSANOW, &emergencymodes);
-  // Die of the signal itself: default action, delivered as soon as this handler returns.
-  ::signal(signo, SIG_DFL);
-  ::raise(signo);
+  DIEOFSIGNAL(signo);
+}
+
+// A pipe whose ends close on exec and never block.
+bool makeselfpipe() {
+  if (::pipe(selfpipe.data()) != 0) return false;
+  for (const int fd : selfpipe) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  return true;
 }
 
 void sethandler(int signo, void (*handler)(int), int flags) {
@@ -61,7 +73,7 @@ void sethandler(int signo, void (*handler)(int), int flags) {
 
 void INSTALLSIGNALS() {
   if (installs++ > 0) return;
-  if (::pipe2(selfpipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) selfpipe = {-1, -1};
+  if (!makeselfpipe()) selfpipe = {-1, -1};
   for (const int s : kNoted) sethandler(s, noted, SA_RESTART);
   for (const int s : kFatal) sethandler(s, fatal, 0);
 }
@@ -95,6 +107,8 @@ int TAKESIGNAL() {
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes) {
   emergencylength = 0;
   haveemergencymodes = 0;
+  // The handler sees the length 0 before any byte below changes.
+  std::atomic_signal_fence(std::memory_order_release);
   const std::size_t length = std::min(restore.size(), emergency.size());
   if (length > 0) std::memcpy(emergency.data(), restore.data(), length);
   if (modes != nullptr && modesfd >= 0) {
@@ -103,7 +117,20 @@ void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const te
     haveemergencymodes = 1;
   }
   emergencyfd = displayfd;
+  // Everything above is stored before the length that lets the handler use it.
+  std::atomic_signal_fence(std::memory_order_release);
   emergencylength = static_cast<sig_atomic_t>(length);
+}
+
+void DIEOFSIGNAL(int signo) {
+  // The default action, delivered as soon as the signal is unblocked (at once outside a
+  // handler, as the handler returns inside one).
+  ::signal(signo, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signo);
 }
 
 void STOPPROCESS() {

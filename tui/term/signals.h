@@ -20,6 +20,9 @@ int TAKESIGNAL();
 // What a crash does to the terminal before dying: restore written to displayfd (-1: nothing),
 // and modes set on modesfd (when modes isn't null).
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes);
+// Ends the process by the signal's default action, as though it had never been caught.
+// Async-signal-safe: the crash handler ends this way too.
+void DIEOFSIGNAL(int signo);
 // Stops the process as SIGTSTP's default action would; returns once it is continued.
 void STOPPROCESS();
 

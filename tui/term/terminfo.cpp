@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tui/term/keys.h"
+#include "tui/term/sequences.h"
 
 // Last, for its lower-case macros.
 #include <term.h>
@@ -62,9 +63,14 @@ constexpr std::array<KeyName, 27> kKeyNames{{
 TermCaps readentry() {
   TermCaps caps;
   caps.usable = !capability("cup").empty() && !flag("hc") && !flag("gn");
+  caps.bce = flag("bce");
   caps.smcup = capability("smcup");
   caps.rmcup = capability("rmcup");
+  caps.smkx = capability("smkx");
+  caps.rmkx = capability("rmkx");
   caps.resetcursor = capability("Se");
+  caps.cursorcolour = capability("Cs");
+  caps.resetcolour = capability("Cr");
   caps.acsc = capability("acsc");
   caps.entryrows = std::max(tigetnum("lines"), 0);
   caps.entrycols = std::max(tigetnum("cols"), 0);
@@ -131,10 +137,31 @@ TermCaps xtermdefaults(int fd) {
   }
   TermCaps caps;
   caps.usable = true;
-  caps.smcup = "\x1b[?1049h";
-  caps.rmcup = "\x1b[?1049l";
+  caps.bce = true;
+  caps.smkx = seq::KEYPADON;
+  caps.rmkx = seq::KEYPADOFF;
+  caps.cursorcolour = seq::CURSORCOLOUR;
+  caps.resetcolour = seq::CURSORCOLOURRESET;
   caps.acsc = kXtermAcsc;
   return caps;
+}
+
+// The usual sequences where the entry has none. rxvt-unicode and mlterm set the cursor's colour
+// as xterm does though their entries don't say so; they are the ones that need it, drawing the
+// cursor in their default foreground, black on the program's black.
+void fillin(TermCaps& caps, const std::string& name) {
+  if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
+  if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  if (caps.linuxconsole) {
+    caps.resetcursor = seq::LINUXCURSORDEFAULT;
+  } else if (caps.resetcursor.empty()) {
+    caps.resetcursor = seq::CURSORDEFAULT;
+  }
+  const bool xtermcolours = name.starts_with("rxvt") || name.starts_with("mlterm");
+  if (caps.cursorcolour.empty() && xtermcolours) caps.cursorcolour = seq::CURSORCOLOUR;
+  if (caps.resetcolour.empty() && !caps.cursorcolour.empty()) {
+    caps.resetcolour = seq::CURSORCOLOURRESET;
+  }
 }
 
 }  // namespace
@@ -146,11 +173,15 @@ TermCaps LOADTERMINFO(const char* term, int fd) {
   if (setupterm(name.c_str(), fd, &err) == kSetupOk) {
     TermCaps caps = readentry();
     caps.linuxconsole = name.starts_with("linux");
+    caps.known = true;
+    fillin(caps, name);
     return caps;
   }
   if (cur_term != nullptr) del_curterm(cur_term);       // a refused entry can stay loaded
   if (err == 1 || indatabase(name)) return TermCaps{};  // hardcopy, or generic
-  return xtermdefaults(fd);
+  TermCaps caps = xtermdefaults(fd);
+  fillin(caps, "xterm");
+  return caps;
 }
 
 }  // namespace tui

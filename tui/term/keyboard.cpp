@@ -1,0 +1,197 @@
+#include "tui/term/keyboard.h"
+
+#include <poll.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <ctime>
+
+#include "tui/term/signals.h"
+
+namespace tui {
+
+namespace {
+
+// What a wait found ready.
+struct Ready {
+  bool failed = false;    // interrupted or refused: look at everything again
+  bool input = false;     // the input has something to say: bytes, or a hang-up
+  bool readable = false;  // ... and it is bytes
+  bool signal = false;    // the self-pipe has a signal
+};
+
+// Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit). macOS
+// documents poll(2) as broken on terminal devices: there, select does the same wait.
+Ready waitready(int input, int timeoutms) {
+  const int signalfd = SIGNALFD();
+#if defined(__APPLE__)
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(input, &readable);
+  if (signalfd >= 0) FD_SET(signalfd, &readable);
+  timeval limit{timeoutms / 1000, static_cast<suseconds_t>(timeoutms % 1000) * 1000};
+  const int n = ::select(std::max(input, signalfd) + 1, &readable, nullptr, nullptr,
+                         timeoutms < 0 ? nullptr : &limit);
+  if (n < 0) return Ready{true, true, false, true};
+  const bool in = FD_ISSET(input, &readable) != 0;
+  return Ready{false, in, in, signalfd >= 0 && FD_ISSET(signalfd, &readable) != 0};
+#else
+  std::array<pollfd, 2> fds{{{input, POLLIN, 0}, {signalfd, POLLIN, 0}}};
+  const int n = ::poll(fds.data(), signalfd >= 0 ? 2 : 1, timeoutms);
+  if (n < 0) return Ready{true, true, false, true};
+  // A hang-up counts as input: the read that follows finds it.
+  return Ready{false, fds[0].revents != 0, (fds[0].revents & POLLIN) != 0, fds[1].revents != 0};
+#endif
+}
+
+}  // namespace
+
+int64_t NOWMS() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Keyboard::Keyboard(int input, bool utf8, SignalTaker signals)
+    : input_(input), tty_(::isatty(input) == 1), signals_(std::move(signals)) {
+  decoder_ = KeyDecoder(KeyDecoder::Options{.utf8 = utf8, .parmrk = tty_});
+  if (tty_ && ::tcgetattr(input_, &saved_) == 0) {
+    havesaved_ = true;
+    enterraw();
+  }
+  clock_ = NOWMS();
+}
+
+Keyboard::~Keyboard() {
+  leaveraw();
+}
+
+void Keyboard::addsequences(const std::vector<std::pair<std::string, std::string>>& keys) {
+  for (const auto& [bytes, key] : keys) decoder_.addsequence(bytes, key);
+}
+
+// No echo, no line editing, no signals or flow control from keys, no CR to NL, no output
+// processing, 8 bits, one byte at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
+void Keyboard::enterraw() {
+  if (!havesaved_) return;
+  termios t = saved_;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_iflag |= PARMRK;
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // line ends are sent as CR LF
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (::tcsetattr(input_, TCSANOW, &t) == 0) raw_ = true;
+}
+
+void Keyboard::leaveraw() {
+  if (!raw_) return;
+  ::tcsetattr(input_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+Keyboard::Read Keyboard::read(bool wait) {
+  return tty_ ? readterminal(wait) : readredirected();
+}
+
+Keyboard::Read Keyboard::readterminal(bool wait) {
+  // With nothing pending, the wait finds signals and bytes as well as looking for them first
+  // would; after a wait, only what it found ready is looked at.
+  const bool pending = !decoder_.empty() || inputgone_;
+  bool signals = pending;  // the self-pipe is to be read
+  bool input = pending;    // the keyboard is to be read, when it has bytes
+  bool readable = false;   // ... and the wait said it has
+  for (bool waited = false;; waited = true) {
+    if (signals) {
+      if (const int signo = signals_(); signo != 0) return Read{{}, signo};
+    }
+    // The clock is read only for bytes that wait on the silence: reading it right after a wait
+    // costs more than deciding a key.
+    if (!decoder_.empty()) tick();
+    const bool fed = input && fill(readable);
+    std::optional<std::string> key = decoder_.next();
+    if (fed && !decoder_.empty()) clock_ = NOWMS();  // what is left waits from now on
+    if (key) return Read{KeyRead{KeyRead::Kind::Key, std::move(*key)}};
+    if (inputgone_) return Read{KeyRead{KeyRead::Kind::EndOfInput, {}}};
+    if (!wait && (pending || waited)) return Read{};
+    // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
+    const Ready ready = waitready(input_, wait ? decoder_.waitms() : 0);
+    signals = ready.signal;
+    input = ready.input;
+    readable = ready.readable;
+  }
+}
+
+// Redirected input: each byte is a key, as it comes; the end of it ends the input.
+Keyboard::Read Keyboard::readredirected() {
+  for (;;) {
+    if (const int signo = signals_(); signo != 0) return Read{{}, signo};
+    if (breaks_ > 0) {
+      --breaks_;
+      return Read{KeyRead{KeyRead::Kind::Key, std::string(BREAKKEY)}};
+    }
+    if (ended_) return Read{KeyRead{KeyRead::Kind::EndOfInput, {}}};
+    const Ready ready = waitready(input_, -1);
+    if (ready.failed ? errno == EINTR : ready.signal) continue;  // signals first
+    unsigned char c = 0;
+    const ssize_t n = ::read(input_, &c, 1);
+    if (n == 1) return Read{KeyRead{KeyRead::Kind::Key, std::string(1, static_cast<char>(c))}};
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    ended_ = true;
+  }
+}
+
+// Feeds the decoder what the keyboard has sent, without waiting; readable: a wait has just said
+// that it has bytes. A short read took all there was: what comes after it, a later wait sees.
+// True when bytes came.
+bool Keyboard::fill(bool readable) {
+  bool fed = false;
+  while (!inputgone_) {
+    if (!readable) {
+      const Ready ready = waitready(input_, 0);
+      if (ready.failed || !ready.input) return fed;
+    }
+    readable = false;
+    std::array<char, 256> buf;  // read fills what it returns
+    const ssize_t n = ::read(input_, buf.data(), buf.size());
+    if (n > 0) {
+      decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+      fed = true;
+      if (static_cast<std::size_t>(n) < buf.size()) return fed;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return fed;
+    inputgone_ = true;  // hung up
+  }
+  return fed;
+}
+
+// Tells the decoder how long the keyboard has been silent.
+void Keyboard::tick() {
+  const int64_t now = NOWMS();
+  if (now > clock_) decoder_.elapse(static_cast<int>(std::min<int64_t>(now - clock_, 1000)));
+  clock_ = now;
+}
+
+void Keyboard::interrupt() {
+  if (tty_) {
+    decoder_.interrupt();
+  } else {
+    ++breaks_;
+  }
+}
+
+void Keyboard::discard() {
+  if (tty_) ::tcflush(input_, TCIFLUSH);
+  decoder_.clear();
+  breaks_ = 0;
+}
+
+}  // namespace tui

@@ -1,0 +1,76 @@
+// The keyboard side of the terminal backend: standard input in raw mode, the waits for a key,
+// redirected input a byte at a time, and the decoder that turns terminal bytes into keys.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tui/backend.h"
+#include "tui/term/keys.h"
+
+namespace tui {
+
+class Keyboard {
+ public:
+  // Takes the signals noted since it last ran and acts on them; gives a terminating signal,
+  // which ends the wait, or 0.
+  using SignalTaker = std::function<int()>;
+
+  Keyboard(int input, bool utf8, SignalTaker signals);
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  // Standard input is a terminal: raw mode and decoding, not a byte per key.
+  bool isterminal() const { return tty_; }
+  // Key strings of the terminal's own (terminfo), with the keys they give.
+  void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
+
+  // Raw mode on (again, after a stop) and off (the modes as found).
+  void enterraw();
+  void leaveraw();
+  // The input's descriptor and the modes found at start, for the crash restore; -1 and null
+  // while raw mode is off.
+  int rawfd() const { return raw_ ? input_ : -1; }
+  const termios* foundmodes() const { return raw_ ? &saved_ : nullptr; }
+
+  // What a read came to: a key, none, the end of input, or a terminating signal.
+  struct Read {
+    KeyRead key;    // Key, None or EndOfInput
+    int signo = 0;  // a terminating signal arrived: key is None
+  };
+  // The next key. With wait, blocks (without using the processor) until something comes.
+  Read read(bool wait);
+  // A SIGINT: a Ctrl+Break for the next read, ahead of anything typed.
+  void interrupt();
+  // Throws away the keys typed ahead.
+  void discard();
+
+ private:
+  Read readterminal(bool wait);
+  Read readredirected();
+  bool fill(bool readable);
+  void tick();
+
+  int input_;               // the keyboard
+  bool tty_;                // it is a terminal
+  SignalTaker signals_;     // what the waits call when a signal is noted
+  termios saved_{};         // its modes as found
+  bool havesaved_ = false;  // saved_ holds them
+  bool raw_ = false;        // raw mode is set
+  KeyDecoder decoder_;      // bytes to keys
+  int64_t clock_ = 0;       // ms when the decoder last heard of the time
+  bool inputgone_ = false;  // the keyboard terminal hung up
+  bool ended_ = false;      // redirected input has ended
+  int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
+};
+
+// Milliseconds of a monotonic clock.
+int64_t NOWMS();
+
+}  // namespace tui

@@ -1,0 +1,62 @@
+// Every control sequence the terminal backend sends or recognises by its bytes, named once.
+// Terminfo's strings take the place of some of them where the entry has its own.
+#pragma once
+
+#include <string_view>
+
+namespace tui::seq {
+
+inline constexpr char ESCBYTE = '\x1b';
+inline constexpr std::string_view ESC = "\x1b";   // also the Esc key's own code
+inline constexpr std::string_view CSI = "\x1b[";  // control sequence introducer
+inline constexpr std::string_view SS3 = "\x1bO";  // single shift 3: application-mode keys
+inline constexpr std::string_view OSC = "\x1b]";  // operating system command
+inline constexpr std::string_view BEL = "\a";     // the bell, and an OSC's end
+
+// Screen modes.
+inline constexpr std::string_view ALTSCREENON = "\x1b[?1049h";   // smcup's usual string
+inline constexpr std::string_view ALTSCREENOFF = "\x1b[?1049l";  // rmcup's
+inline constexpr std::string_view AUTOWRAPOFF = "\x1b[?7l";
+inline constexpr std::string_view AUTOWRAPON = "\x1b[?7h";
+inline constexpr std::string_view KEYPADON = "\x1b[?1h\x1b=";   // smkx's usual string
+inline constexpr std::string_view KEYPADOFF = "\x1b[?1l\x1b>";  // rmkx's
+
+// Colours, erasing and the cursor's place.
+inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's default colours
+inline constexpr std::string_view SGRBLACK = "\x1b[0;40m";  // defaults on a black background
+inline constexpr std::string_view HOME = "\x1b[H";
+inline constexpr std::string_view ERASEDISPLAY = "\x1b[2J";
+inline constexpr char SGREND = 'm';
+inline constexpr char POSITIONEND = 'H';  // CUP
+inline constexpr char UPEND = 'A';        // CUU
+inline constexpr char DOWNEND = 'B';      // CUD
+inline constexpr char RIGHTEND = 'C';     // CUF
+inline constexpr char LEFTEND = 'D';      // CUB
+inline constexpr char COLUMNEND = 'G';    // CHA
+
+// The cursor's visibility, shape and colour.
+inline constexpr std::string_view CURSORHIDE = "\x1b[?25l";
+inline constexpr std::string_view CURSORSHOW = "\x1b[?25h";
+inline constexpr std::string_view CURSORUNDERLINE = "\x1b[4 q";
+inline constexpr std::string_view CURSORBLOCK = "\x1b[2 q";
+inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";        // Se's usual string
+inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";       // the Linux console's
+inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";       //
+inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";   //
+inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
+inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
+
+// The character sets of G0: ASCII, DEC line drawing.
+inline constexpr std::string_view CHARSETASCII = "\x1b(B";
+inline constexpr std::string_view CHARSETDEC = "\x1b(0";
+
+// XTWINOPS: resize the window to rows x columns, as CSI 8 ; rows ; columns t.
+inline constexpr std::string_view RESIZESTART = "\x1b[8;";
+inline constexpr char RESIZEEND = 't';
+
+// Keys some terminals send outside their terminfo strings: st's Insert and Delete without
+// keypad-transmit mode.
+inline constexpr std::string_view STINSERT = "\x1b[4h";
+inline constexpr std::string_view STDELETE = "\x1b[P";
+
+}  // namespace tui::seq
