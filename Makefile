@@ -50,7 +50,7 @@ unit: tests-configured
 demo: build
 	mkdir -p $(BUILD)/demo
 	[ -e $(BUILD)/demo/DOOM.EXE ] || $(BUILD)/mkdemo $(BUILD)/demo/DOOM.EXE
-	cd $(BUILD)/demo && ../ammotune
+	tools/demo.sh $(abspath $(BUILD))/ammotune $(BUILD)/demo
 
 demo-reset: build
 	mkdir -p $(BUILD)/demo
