@@ -1,10 +1,11 @@
 #!/bin/sh
-# Measures four programs side by side in the same 80 x 50 tmux pane: ammotune, a bare
-# poll/read/write key loop (bench/floor.cpp: what a key costs in the kernel's terminal path
-# alone), and a 15-item menu of whiptail and of dialog, the common menu programs of this system.
-# Each round runs each program once, in an order that turns by one every round. A figure is the
-# median over the rounds and a ratio the median of the rounds' ratios, so that a noisy moment of
-# the machine weighs on one round of all four, not on one program.
+# Measures four programs side by side, each in an 80 x 50 tmux pane of its own on one private
+# server: ammotune, a bare poll/read/write key loop (bench/floor.cpp: what a key costs in the
+# kernel's terminal path alone), and a 15-item menu of whiptail and of dialog, the common menu
+# programs of this system. The four run at the same time and take their keys in turn, one key
+# each, so that a noisy moment of the machine falls on all four alike; they start one after the
+# other, and wait idle together. Each round does this afresh, in an order that turns every round;
+# a figure is the median over the rounds, a ratio the median of the rounds' ratios.
 #
 #   bench/run.sh BUILD/ammotune BUILD/mkdemo BUILD/bench/ammotune_floor
 #
@@ -13,8 +14,9 @@
 # of the one before has come); processor time from the start to the first frame; processor time
 # over 3 s of idle waiting; peak memory (VmHWM). Processor time is the first field of
 # /proc/PID/schedstat (nanoseconds on the processor, user and kernel together), so this needs
-# Linux. AMMOTUNE_BENCH_ROUNDS sets the rounds (5), AMMOTUNE_BENCH_MOVES the keys per run (112);
-# AMMOTUNE_BENCH_KEEP=DIR keeps there the raw figures and every byte each run wrote.
+# Linux. AMMOTUNE_BENCH_ROUNDS sets the rounds (5), AMMOTUNE_BENCH_MOVES the keys per run (112),
+# AMMOTUNE_BENCH_TERM the TERM of all four (screen, what tmux gives its panes by default);
+# AMMOTUNE_BENCH_KEEP=DIR keeps there the raw figures and every byte each program wrote.
 set -eu
 
 if [ $# -ne 3 ]; then
@@ -28,10 +30,24 @@ rounds=${AMMOTUNE_BENCH_ROUNDS:-5}
 moves=${AMMOTUNE_BENCH_MOVES:-112}
 idle=3
 keep=${AMMOTUNE_BENCH_KEEP:-}
+term=${AMMOTUNE_BENCH_TERM:-screen}
 
-# shellcheck source=bench/session.sh
-. "$(dirname "$0")/session.sh"
-trap session_stop EXIT
+SOCK="ammotune-bench-$$"
+SOCKPATH=""
+WORK=""
+bt() {
+  tmux -L "$SOCK" -f /dev/null "$@"
+}
+# Kills our own tmux server (and only that one) and removes this round's files.
+stop() {
+  bt kill-server 2>/dev/null || :
+  if [ -n "$SOCKPATH" ]; then rm -f "$SOCKPATH"; fi
+  SOCKPATH=""
+  if [ -n "$WORK" ]; then rm -rf "$WORK"; fi
+  WORK=""
+}
+results=$(mktemp "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
+trap 'stop; rm -f "$results"' EXIT
 trap 'exit 130' INT TERM
 
 # The menu's fifteen texts, as ammotune shows them, for whiptail and dialog.
@@ -60,7 +76,7 @@ EOF
 
 # The shell text that runs each program in the pane, and the key that ends it.
 command_of() {
-  env="LC_ALL=C.UTF-8 TERM=screen"
+  env="LC_ALL=C.UTF-8 TERM=$term"
   case $1 in
     ammotune) echo "$env exec '$bin'" ;;
     floor) echo "$env exec '$floor'" ;;
@@ -84,8 +100,64 @@ for p in whiptail dialog; do
   fi
 done
 
+size() {
+  wc -c <"$WORK/$1.out" | tr -d ' '
+}
+
+# Waits until what program $1 wrote has grown past $3 bytes and then stood still $2 ms.
+settle() {
+  tries=0
+  while [ "$(size "$1")" -le "$3" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 500 ]; then
+      echo "$1: no output after 5 s; its pane shows:" >&2
+      bt capture-pane -p -t "=$1:" >&2
+      exit 1
+    fi
+    sleep 0.01
+  done
+  last=$(size "$1")
+  still=0
+  while [ "$still" -lt "$2" ]; do
+    sleep 0.01
+    now=$(size "$1")
+    if [ "$now" -eq "$last" ]; then
+      still=$((still + 10))
+    else
+      still=0
+      last=$now
+    fi
+  done
+}
+
+# A session of its own for program $1, its pane waiting on a FIFO so that the recording and the
+# size are in place before the program's first byte; exec keeps the pane's pid for the program.
+# Targets name the session exactly ("=name:"): a bare name could match a window of another
+# session, which tmux names after its program.
+launch() {
+  mkdir "$WORK/$1"
+  : >"$WORK/$1.out"
+  mkfifo "$WORK/$1.go"
+  if [ "$1" = ammotune ]; then "$mkdemo" "$WORK/$1/DOOM.EXE"; fi
+  bt new-session -d -s "$1" -x 80 -y 50 -c "$WORK/$1" "read go <'$WORK/$1.go'; $(command_of "$1")"
+  if [ -z "$SOCKPATH" ]; then
+    SOCKPATH=$(bt display-message -p '#{socket_path}')
+    bt set-option -g status off
+    bt set-option -g escape-time 0
+  fi
+  bt resize-window -t "=$1:" -x 80 -y 50
+  shape=$(bt display-message -p -t "=$1:" '#{pane_width}x#{pane_height}')
+  if [ "$shape" != "80x50" ]; then
+    echo "the tmux pane of $1 is $shape, not 80x50" >&2
+    exit 1
+  fi
+  bt pipe-pane -o -t "=$1:" "cat >>'$WORK/$1.out'"
+  eval "pid_$1=$(bt display-message -p -t "=$1:" '#{pane_pid}')"
+}
+
 cputime() {
-  read -r ns _ <"/proc/$PANEPID/schedstat"
+  eval "pid=\$pid_$1"
+  read -r ns _ <"/proc/$pid/schedstat"
   echo "$ns"
 }
 
@@ -99,51 +171,61 @@ itemafter() {
   if [ "$p" -le 14 ]; then echo $((1 + p)); else echo $((29 - p)); fi
 }
 
-results=$(mktemp "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
-trap 'session_stop; rm -f "$results"' EXIT
-
-# One run of program $1 in round $2: appends "round program first movebytes startns movens
-# idlens hwmkib" to the results.
-runone() {
-  name=$1
-  session_launch "$(command_of "$name")"
-  if [ "$name" = ammotune ]; then "$mkdemo" "$WORK/DOOM.EXE"; fi
-  start0=$(cputime) # the pane's shell, waiting to exec the program
-  session_go
-  session_settle 300 0
-  first=$(session_size)
-  start1=$(cputime)
+# One round, the programs in the order given: appends for each "round program first movebytes
+# startns movens idlens hwmkib" to the results.
+round() {
+  r=$1
+  shift
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
+  for p in "$@"; do launch "$p"; done
+  # Start-up, one program at a time; the pane's shell is waiting to exec it.
+  for p in "$@"; do
+    eval "start0_$p=$(cputime "$p")"
+    echo go >"$WORK/$p.go"
+    settle "$p" 300 0
+    eval "first_$p=$(size "$p")"
+    eval "start1_$p=$(cputime "$p")"
+  done
+  # The moves, one key to each program in turn.
   i=0
   while [ "$i" -lt "$moves" ]; do
-    before=$(session_size)
-    session_keys "$(movekey "$i")"
-    session_settle 20 "$before"
+    key=$(movekey "$i")
+    for p in "$@"; do
+      before=$(size "$p")
+      bt send-keys -t "=$p:" "$key"
+      settle "$p" 20 "$before"
+    done
     i=$((i + 1))
   done
-  session_settle 200 0
-  moved=$(cputime)
-  total=$(session_size)
-  if [ "$name" = ammotune ]; then
-    # The highlight must stand where the moves put it: none went missing.
-    want=$(itemafter "$moves")
-    row=$((14 + want))
-    shown=$(session_tmux capture-pane -p -e -t ammotune -S $((row - 1)) -E $((row - 1)))
-    case $shown in
-      *'[97m'*) ;;
-      *)
-        echo "after $moves moves item $want (row $row) is not highlighted: $shown" >&2
-        exit 1
-        ;;
-    esac
-  fi
+  for p in "$@"; do
+    settle "$p" 200 0
+    eval "moved_$p=$(cputime "$p")"
+    eval "total_$p=$(size "$p")"
+  done
+  # The highlight must stand where the moves put it: none went missing.
+  want=$(itemafter "$moves")
+  row=$((14 + want))
+  shown=$(bt capture-pane -p -e -t =ammotune: -S $((row - 1)) -E $((row - 1)))
+  case $shown in
+    *'[97m'[A-Z]*) ;;
+    *)
+      echo "after $moves moves item $want (row $row) is not highlighted: $shown" >&2
+      exit 1
+      ;;
+  esac
+  # Idle, all together.
+  for p in "$@"; do eval "idle0_$p=$(cputime "$p")"; done
   sleep "$idle"
-  idled=$(cputime)
-  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PANEPID/status")
-  if [ -n "$keep" ]; then cp "$WORK/out" "$keep/$2-$name.out"; fi
-  session_keys "$(quitkey_of "$name")"
-  session_stop
-  echo "$2 $name $first $((total - first)) $((start1 - start0)) $((moved - start1))" \
-    "$((idled - moved)) $hwm" >>"$results"
+  for p in "$@"; do
+    i1=$(cputime "$p")
+    eval "pid=\$pid_$p"
+    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    eval "f=\$first_$p t=\$total_$p s0=\$start0_$p s1=\$start1_$p m=\$moved_$p i0=\$idle0_$p"
+    echo "$r $p $f $((t - f)) $((s1 - s0)) $((m - s1)) $((i1 - i0)) $hwm" >>"$results"
+    if [ -n "$keep" ]; then cp "$WORK/$p.out" "$keep/$r-$p.out"; fi
+    bt send-keys -t "=$p:" "$(quitkey_of "$p")"
+  done
+  stop
 }
 
 if [ -n "$keep" ]; then mkdir -p "$keep"; fi
@@ -159,14 +241,13 @@ while [ "$r" -le "$rounds" ]; do
     set -- "$@" "$head"
     turn=$((turn - 1))
   done
-  order="$*"
-  printf 'round %s of %s: %s\n' "$r" "$rounds" "$order"
-  for p in $order; do runone "$p" "$r"; done
+  printf 'round %s of %s: %s\n' "$r" "$rounds" "$*"
+  round "$r" "$@"
   r=$((r + 1))
 done
 if [ -n "$keep" ]; then cp "$results" "$keep/figures"; fi
 
-awk -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" '
+awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" '
   function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
@@ -217,8 +298,8 @@ awk -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs
     name[5] = "processor time over " idle " s idle (us)"
     name[6] = "peak memory, VmHWM (KiB)"
     places[1] = 0; places[2] = 1; places[3] = 0; places[4] = 1; places[5] = 0; places[6] = 0
-    printf "\nmedians of %d rounds of %d moves each; a ratio is the median of the ratios of the rounds\n",
-      rounds, moves
+    printf "\nTERM=%s; medians of %d rounds of %d moves each (ratios taken round by round)\n",
+      term, rounds, moves
     printf "%-34s", ""
     for (i = 1; i <= n; i++) printf " %10s", title[prog[i]]
     printf "\n"

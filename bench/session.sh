@@ -1,12 +1,8 @@
 # shellcheck shell=sh
-# Shared by bench/run.sh and tools/screenshot.sh (sourced, POSIX sh): runs a program in an 80 x 50
-# tmux pane on a private server, with everything it writes recorded.
+# Shared by bench/run.sh and tools/screenshot.sh (sourced, POSIX sh): runs ammotune in an 80 x 50
+# tmux pane on a private server, with everything it writes recorded, on a fresh demo DOOM.EXE.
 #
-# session_start BIN MKDEMO  ammotune on a fresh demo DOOM.EXE: session_launch, then session_go
-# session_launch COMMAND    sets SOCK, WORK, PANEPID and readies the pane to run the shell text
-#                           COMMAND (which should exec the program) in $WORK; the output goes to
-#                           $WORK/out. The pane waits, its process already PANEPID, until ...
-# session_go                ... lets it start
+# session_start BIN MKDEMO  sets SOCK, WORK, PANEPID; the output goes to $WORK/out
 # session_settle MS         waits until the output has grown and then stayed still MS milliseconds
 # session_keys KEY...       tmux send-keys to the pane
 # session_stop              kills our own tmux server and removes $WORK
@@ -76,14 +72,18 @@ session_keys() {
   session_tmux send-keys -t ammotune "$@"
 }
 
-session_launch() {
+session_start() {
+  bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  mkdemo=$2
   SOCK="ammotune-$(basename "$0" .sh)-$$"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/ammotune-session.XXXXXX")
+  "$mkdemo" "$WORK/DOOM.EXE"
   : >"$WORK/out"
   mkfifo "$WORK/go"
   # The pane waits on a FIFO so that the recording and the size are in place before the
   # program's first byte; exec keeps the pane's process id for the program.
-  session_tmux new-session -d -s ammotune -x 80 -y 50 -c "$WORK" "read go <go; $1"
+  session_tmux new-session -d -s ammotune -x 80 -y 50 -c "$WORK" \
+    "read go <go; LC_ALL=C.UTF-8 TERM=screen exec '$bin'"
   SOCKPATH=$(session_tmux display-message -p '#{socket_path}')
   session_tmux set-option -g status off
   session_tmux set-option -g escape-time 0
@@ -96,15 +96,5 @@ session_launch() {
   session_tmux pipe-pane -o -t ammotune "cat >>'$WORK/out'"
   # shellcheck disable=SC2034
   PANEPID=$(session_tmux display-message -p -t ammotune '#{pane_pid}')
-}
-
-session_go() {
   echo go >"$WORK/go"
-}
-
-session_start() {
-  bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-  session_launch "LC_ALL=C.UTF-8 TERM=screen exec '$bin'"
-  "$2" "$WORK/DOOM.EXE"
-  session_go
 }
