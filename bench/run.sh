@@ -157,6 +157,7 @@ launch() {
 
 cputime() {
   eval "pid=\$pid_$1"
+  # shellcheck disable=SC2154 # pid is set by the eval
   read -r ns _ <"/proc/$pid/schedstat"
   echo "$ns"
 }
@@ -221,6 +222,7 @@ round() {
     eval "pid=\$pid_$p"
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     eval "f=\$first_$p t=\$total_$p s0=\$start0_$p s1=\$start1_$p m=\$moved_$p i0=\$idle0_$p"
+    # shellcheck disable=SC2154 # f, t, s0, s1, m and i0 are set by the eval
     echo "$r $p $f $((t - f)) $((s1 - s0)) $((m - s1)) $((i1 - i0)) $hwm" >>"$results"
     if [ -n "$keep" ]; then cp "$WORK/$p.out" "$keep/$r-$p.out"; fi
     bt send-keys -t "=$p:" "$(quitkey_of "$p")"
@@ -233,6 +235,7 @@ count=$(echo "$programs" | wc -w)
 r=1
 while [ "$r" -le "$rounds" ]; do
   # This round's order: the list turned by r places.
+  # shellcheck disable=SC2086 # one word a program
   set -- $programs
   turn=$((r % count))
   while [ "$turn" -gt 0 ]; do
