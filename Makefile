@@ -1,36 +1,67 @@
 # A thin front end to CMake. `make demo` and `make test` are all a new machine needs.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-FUZZ_BUILD ?= build-fuzz
+BUILD       ?= build
+ASAN_BUILD  ?= build-asan
+FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
-PREFIX     ?= /usr/local
-JOBS       ?= $(shell nproc)
+DEB_BUILD   ?= build-deb
+PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
+# The processors online, asked in the POSIX way (getconf), then the BSD way (sysctl).
+ifndef JOBS
+JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+endif
 
-.PHONY: all build test demo asan fuzz bench install screenshot format tidy clean
+.PHONY: all build test unit demo demo-reset asan fuzz bench install uninstall deb screenshot \
+        format tidy clean testdeps tests-configured
 
 all: build
 
+CTEST = ctest --output-on-failure -j $(JOBS)
+
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+
+# A new build tree holds the program alone; the first target that needs the tests turns them on
+# (they need GoogleTest, the program doesn't).
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	$(CONFIGURE) -DAMMOTUNE_TESTS=OFF
 
+tests-configured: $(BUILD)/build.ninja
+	@grep -qx 'AMMOTUNE_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DAMMOTUNE_TESTS=ON
+
+# The program and the demo-file maker.
 build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ammotune mkdemo
+
+# Installs what the tests need from Debian when it can, else says what is missing.
+testdeps:
+	@tools/testdeps.sh
+
+test: testdeps tests-configured
 	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && $(CTEST)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The fast loop: the in-memory unit tests and the fuzz corpora, no terminal, no tmux.
+unit: tests-configured
+	cmake --build $(BUILD) -j $(JOBS) --target unit_tests
+	cd $(BUILD) && $(CTEST) -L unit
 
+# The demo file keeps what the program saved into it; `make demo-reset` writes the stock one.
 demo: build
 	mkdir -p $(BUILD)/demo
 	[ -e $(BUILD)/demo/DOOM.EXE ] || $(BUILD)/mkdemo $(BUILD)/demo/DOOM.EXE
-	cd $(BUILD)/demo && ../ammotune
+	tools/demo.sh $(abspath $(BUILD))/ammotune $(BUILD)/demo
+
+demo-reset: build
+	mkdir -p $(BUILD)/demo
+	$(BUILD)/mkdemo $(BUILD)/demo/DOOM.EXE
 
 asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAMMOTUNE_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAMMOTUNE_SANITIZE=ON \
+	  -DAMMOTUNE_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  $(CTEST)
 
 # The fuzz targets, built with clang and run side by side for FUZZ_SECONDS each, every one on a
 # fresh scratch copy of its seed corpus in $(FUZZ_BUILD), so nothing is written into the tree.
@@ -56,28 +87,47 @@ fuzz:
 	done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (see $(FUZZ_BUILD)/fuzz-run/)"; exit 1; fi
 
-# The real program's figures in an 80 x 50 tmux pane (bench/run.sh), then the renderer and key
-# decoder micro-benchmarks; built as `make` builds, so the figures are those of the shipped binary.
-bench:
+# The program beside a bare key loop, whiptail and dialog in the same 80 x 50 tmux pane,
+# interleaved (bench/run.sh), then the renderer and key decoder micro-benchmarks; built as
+# `make` builds, so the figures are those of the shipped binary.
+bench: testdeps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
 	$(BENCH_BUILD)/bench/ammotune_bench
 
 # The README's pictures, taken from the real program in an 80 x 50 tmux pane.
-screenshot: build
+screenshot: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ammotune mkdemo ansi2svg
 	tools/screenshot.sh $(BUILD)/ammotune $(BUILD)/mkdemo $(BUILD)/ansi2svg docs
 
-# PREFIX is given at install time, so it holds even when $(BUILD) was configured with another;
-# DESTDIR (staged installs, packaging) is handed to cmake --install through the environment.
+# The stripped binary and the man page under $(DESTDIR)$(PREFIX). PREFIX is given at install
+# time, so it holds even when $(BUILD) was configured with another; DESTDIR (staged installs)
+# goes to cmake --install through the environment. $(BUILD)/install_manifest.txt lists the files
+# for `make uninstall`, which removes them and the folders the install made, under the same
+# DESTDIR.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake -DBUILD="$(abspath $(BUILD))" -P cmake/Uninstall.cmake
+
+# A Debian package, $(DEB_BUILD)/ammotune_VERSION_ARCH.deb, from a release build of its own.
+deb:
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target ammotune
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/ammotune_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# clang-tidy on the program's sources (tui/, tui/term/, editor/), in parallel; any finding fails.
 tidy: $(BUILD)/build.ninja
-	clang-tidy -p $(BUILD) --quiet $$(git ls-files 'tui/*.cpp' 'editor/*.cpp')
+	@git ls-files 'tui/*.cpp' 'editor/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
+	  --quiet --warnings-as-errors='*' >$(BUILD)/tidy.log 2>&1; s=$$?; \
+	  grep -v 'warnings\? generated\.$$' $(BUILD)/tidy.log; \
+	  if [ $$s -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

@@ -1,112 +1,330 @@
 #!/bin/sh
-# Measures the real program in an 80 x 50 tmux pane: bytes of the first frame, bytes and processor
-# time per menu move, processor time while idle, peak memory. Prints one table.
+# Measures four programs side by side, each in an 80 x 50 tmux pane of its own on one private
+# server: ammotune, a bare poll/read/write key loop (bench/floor.cpp: what a key costs in the
+# kernel's terminal path alone), and a 15-item menu of whiptail and of dialog, the common menu
+# programs of this system. The four run at the same time and take their keys in turn, one key
+# each, so that a noisy moment of the machine falls on all four alike; they start one after the
+# other, and wait idle together. Each round does this afresh, in an order that turns every round;
+# a figure is the median over the rounds, a ratio the median of the rounds' ratios.
 #
-#   bench/run.sh BUILD/ammotune BUILD/mkdemo [BUILD/bench/ammotune_floor]
+#   bench/run.sh BUILD/ammotune BUILD/mkdemo BUILD/bench/ammotune_floor
 #
-# With the floor program, the same key loop is measured on a minimal raw-mode program too: what a
-# key costs in the kernel's terminal path alone on this machine.
-#
-# Processor time is the first field of /proc/PID/schedstat (nanoseconds on the processor, user and
-# kernel together), memory is VmHWM of /proc/PID/status, so this needs Linux.
-# AMMOTUNE_BENCH_MOVES sets the number of Down keys (200); AMMOTUNE_BENCH_KEEP=PREFIX keeps the
-# recorded bytes as PREFIX.first and PREFIX.moves.
+# For each program: the bytes of the first frame; bytes and processor time per key that moves
+# the highlight (Down to the last item, Up to the first, and again; each key sent once the frame
+# of the one before has come); processor time from the start to the first frame; processor time
+# over 3 s of idle waiting; peak memory (VmHWM). Processor time is the first field of
+# /proc/PID/schedstat (nanoseconds on the processor, user and kernel together), so this needs
+# Linux. AMMOTUNE_BENCH_ROUNDS sets the rounds (5), AMMOTUNE_BENCH_MOVES the keys per run (112),
+# AMMOTUNE_BENCH_TERM the TERM of all four (screen, what tmux gives its panes by default);
+# AMMOTUNE_BENCH_KEEP=DIR keeps there the raw figures and every byte each program wrote.
 set -eu
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 AMMOTUNE MKDEMO [FLOOR]" >&2
+if [ $# -ne 3 ]; then
+  echo "usage: $0 AMMOTUNE MKDEMO FLOOR" >&2
   exit 2
 fi
-bin=$1
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mkdemo=$2
-floor=${3:-}
-moves=${AMMOTUNE_BENCH_MOVES:-200}
+floor=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+rounds=${AMMOTUNE_BENCH_ROUNDS:-5}
+moves=${AMMOTUNE_BENCH_MOVES:-112}
 idle=3
 keep=${AMMOTUNE_BENCH_KEEP:-}
+term=${AMMOTUNE_BENCH_TERM:-screen}
 
-# shellcheck source=bench/session.sh
-. "$(dirname "$0")/session.sh"
-trap session_stop EXIT
+SOCK="ammotune-bench-$$"
+SOCKPATH=""
+WORK=""
+bt() {
+  tmux -L "$SOCK" -f /dev/null "$@"
+}
+# Kills our own tmux server (and only that one) and removes this round's files.
+stop() {
+  bt kill-server 2>/dev/null || :
+  if [ -n "$SOCKPATH" ]; then rm -f "$SOCKPATH"; fi
+  SOCKPATH=""
+  if [ -n "$WORK" ]; then rm -rf "$WORK"; fi
+  WORK=""
+}
+results=$(mktemp "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
+trap 'stop; rm -f "$results"' EXIT
 trap 'exit 130' INT TERM
 
+# The menu's fifteen texts, as ammotune shows them, for whiptail and dialog.
+dialogitems=""
+whiptailitems=""
+while IFS= read -r text; do
+  dialogitems="$dialogitems '$text'"
+  whiptailitems="$whiptailitems '$text' ''"
+done <<EOF
+INITIAL HEALTH
+INITIAL BULLETS
+MAXIMUM BULLETS
+ITEM BULLETS
+MAXIMUM SHELLS
+ITEM SHELLS
+MAXIMUM ROCKETS
+ITEM ROCKETS
+MAXIMUM CELLS
+ITEM CELLS
+DEFAULT VALUES
+SUPER VALUES
+TOUGH VALUES
+SAVE CHANGES
+DISCARD CHANGES
+EOF
+
+# The shell text that runs each program in the pane, and the key that ends it.
+command_of() {
+  env="LC_ALL=C.UTF-8 TERM=$term"
+  case $1 in
+    ammotune) echo "$env exec '$bin'" ;;
+    floor) echo "$env exec '$floor'" ;;
+    whiptail) echo "$env exec whiptail --title AMMOTUNE --noitem --menu '' 0 0 15 $whiptailitems" ;;
+    dialog) echo "$env exec dialog --title AMMOTUNE --no-items --menu '' 0 0 15 $dialogitems" ;;
+  esac
+}
+quitkey_of() {
+  case $1 in
+    floor) echo q ;;
+    *) echo Escape ;;
+  esac
+}
+
+programs="ammotune floor"
+for p in whiptail dialog; do
+  if command -v "$p" >/dev/null 2>&1; then
+    programs="$programs $p"
+  else
+    echo "$p: not installed, left out (tools/testdeps.sh installs it as root)"
+  fi
+done
+
+size() {
+  wc -c <"$WORK/$1.out" | tr -d ' '
+}
+
+# Waits until what program $1 wrote has grown past $3 bytes and then stood still $2 ms.
+settle() {
+  tries=0
+  while [ "$(size "$1")" -le "$3" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 500 ]; then
+      echo "$1: no output after 5 s; its pane shows:" >&2
+      bt capture-pane -p -t "=$1:" >&2
+      exit 1
+    fi
+    sleep 0.01
+  done
+  last=$(size "$1")
+  still=0
+  while [ "$still" -lt "$2" ]; do
+    sleep 0.01
+    now=$(size "$1")
+    if [ "$now" -eq "$last" ]; then
+      still=$((still + 10))
+    else
+      still=0
+      last=$now
+    fi
+  done
+}
+
+# A session of its own for program $1, its pane waiting on a FIFO so that the recording and the
+# size are in place before the program's first byte; exec keeps the pane's pid for the program.
+# Targets name the session exactly ("=name:"): a bare name could match a window of another
+# session, which tmux names after its program.
+launch() {
+  mkdir "$WORK/$1"
+  : >"$WORK/$1.out"
+  mkfifo "$WORK/$1.go"
+  if [ "$1" = ammotune ]; then "$mkdemo" "$WORK/$1/DOOM.EXE"; fi
+  bt new-session -d -s "$1" -x 80 -y 50 -c "$WORK/$1" "read go <'$WORK/$1.go'; $(command_of "$1")"
+  if [ -z "$SOCKPATH" ]; then
+    SOCKPATH=$(bt display-message -p '#{socket_path}')
+    bt set-option -g status off
+    bt set-option -g escape-time 0
+  fi
+  bt resize-window -t "=$1:" -x 80 -y 50
+  shape=$(bt display-message -p -t "=$1:" '#{pane_width}x#{pane_height}')
+  if [ "$shape" != "80x50" ]; then
+    echo "the tmux pane of $1 is $shape, not 80x50" >&2
+    exit 1
+  fi
+  bt pipe-pane -o -t "=$1:" "cat >>'$WORK/$1.out'"
+  eval "pid_$1=$(bt display-message -p -t "=$1:" '#{pane_pid}')"
+}
+
 cputime() {
-  read -r ns _ <"/proc/$PANEPID/schedstat"
+  eval "pid=\$pid_$1"
+  # shellcheck disable=SC2154 # pid is set by the eval
+  read -r ns _ <"/proc/$pid/schedstat"
   echo "$ns"
 }
 
-# Sends `moves` Down keys one at a time, each after the frame of the one before, so that no two
-# keys share a frame; sets cpuperkey (ns).
-sendmoves() {
-  session_settle 300 0
-  cpu0=$(cputime)
+# The key that moves the highlight for the n-th move (from 0): 14 Down to the last of the 15
+# items, 14 Up to the first, and so on; and the item highlighted after n moves.
+movekey() {
+  if [ $(($1 % 28)) -lt 14 ]; then echo Down; else echo Up; fi
+}
+itemafter() {
+  p=$(($1 % 28))
+  if [ "$p" -le 14 ]; then echo $((1 + p)); else echo $((29 - p)); fi
+}
+
+# One round, the programs in the order given: appends for each "round program first movebytes
+# startns movens idlens hwmkib" to the results.
+round() {
+  r=$1
+  shift
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
+  for p in "$@"; do launch "$p"; done
+  # Start-up, one program at a time; the pane's shell is waiting to exec it.
+  for p in "$@"; do
+    eval "start0_$p=$(cputime "$p")"
+    echo go >"$WORK/$p.go"
+    settle "$p" 300 0
+    eval "first_$p=$(size "$p")"
+    eval "start1_$p=$(cputime "$p")"
+  done
+  # The moves, one key to each program in turn.
   i=0
   while [ "$i" -lt "$moves" ]; do
-    before=$(session_size)
-    session_keys Down
-    session_settle 0 "$before"
+    key=$(movekey "$i")
+    for p in "$@"; do
+      before=$(size "$p")
+      bt send-keys -t "=$p:" "$key"
+      settle "$p" 20 "$before"
+    done
     i=$((i + 1))
   done
-  session_settle 200 0
-  cpu1=$(cputime)
-  cpuperkey=$(((cpu1 - cpu0) / moves))
+  for p in "$@"; do
+    settle "$p" 200 0
+    eval "moved_$p=$(cputime "$p")"
+    eval "total_$p=$(size "$p")"
+  done
+  # The highlight must stand where the moves put it: none went missing.
+  want=$(itemafter "$moves")
+  row=$((14 + want))
+  shown=$(bt capture-pane -p -e -t =ammotune: -S $((row - 1)) -E $((row - 1)))
+  case $shown in
+    *'[97m'[A-Z]*) ;;
+    *)
+      echo "after $moves moves item $want (row $row) is not highlighted: $shown" >&2
+      exit 1
+      ;;
+  esac
+  # Idle, all together.
+  for p in "$@"; do eval "idle0_$p=$(cputime "$p")"; done
+  sleep "$idle"
+  for p in "$@"; do
+    i1=$(cputime "$p")
+    eval "pid=\$pid_$p"
+    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    eval "f=\$first_$p t=\$total_$p s0=\$start0_$p s1=\$start1_$p m=\$moved_$p i0=\$idle0_$p"
+    # shellcheck disable=SC2154 # f, t, s0, s1, m and i0 are set by the eval
+    echo "$r $p $f $((t - f)) $((s1 - s0)) $((m - s1)) $((i1 - i0)) $hwm" >>"$results"
+    if [ -n "$keep" ]; then cp "$WORK/$p.out" "$keep/$r-$p.out"; fi
+    bt send-keys -t "=$p:" "$(quitkey_of "$p")"
+  done
+  stop
 }
 
-session_start "$bin" "$mkdemo"
-session_settle 300 0
-first=$(session_size)
-if [ -n "$keep" ]; then cp "$WORK/out" "$keep.first"; fi
+if [ -n "$keep" ]; then mkdir -p "$keep"; fi
+count=$(echo "$programs" | wc -w)
+r=1
+while [ "$r" -le "$rounds" ]; do
+  # This round's order: the list turned by r places.
+  # shellcheck disable=SC2086 # one word a program
+  set -- $programs
+  turn=$((r % count))
+  while [ "$turn" -gt 0 ]; do
+    head=$1
+    shift
+    set -- "$@" "$head"
+    turn=$((turn - 1))
+  done
+  printf 'round %s of %s: %s\n' "$r" "$rounds" "$*"
+  round "$r" "$@"
+  r=$((r + 1))
+done
+if [ -n "$keep" ]; then cp "$results" "$keep/figures"; fi
 
-sendmoves
-total=$(session_size)
-if [ -n "$keep" ]; then cp "$WORK/out" "$keep.moves"; fi
-
-# The highlight must stand where the moves (with their wrap-arounds) put it: none went missing.
-want=$((moves % 15 + 1))
-row=$((14 + want))
-shown=$(session_tmux capture-pane -p -e -t ammotune -S $((row - 1)) -E $((row - 1)))
-case $shown in
-  *'[97m'*) ;;
-  *)
-    echo "after $moves moves item $want (row $row) is not highlighted: $shown" >&2
-    exit 1
-    ;;
-esac
-
-idle0=$(cputime)
-sleep "$idle"
-idle1=$(cputime)
-hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$PANEPID/status")
-session_keys Escape
-session_stop
-
-permove=$(((total - first) * 10 / moves))
-programperkey=$cpuperkey
-idlens=$((idle1 - idle0))
-
-floorperkey=""
-if [ -n "$floor" ]; then
-  session_start "$floor" "$mkdemo"
-  sendmoves
-  floorperkey=$cpuperkey
-  session_keys q
-  session_stop
-fi
-
-verdict() { # value target: "ok" when value <= target
-  if [ "$1" -le "$2" ]; then echo ok; else echo MISSED; fi
-}
-line() {
-  printf '%-48s %10s %10s %s\n' "$@"
-}
-
-line "measure" "value" "target" ""
-line "first frame (bytes)" "$first" "<= 2560" "$(verdict "$first" 2560)"
-line "per menu move, mean of $moves Down keys (bytes)" "$((permove / 10)).$((permove % 10))" \
-  "<= 62" "$(verdict "$permove" 620)"
-line "processor time per key (ns)" "$programperkey" "<= 50000" \
-  "$(verdict "$programperkey" 50000)"
-if [ -n "$floorperkey" ]; then
-  line "  the same for a bare poll-read-write loop (ns)" "$floorperkey" "" ""
-fi
-line "processor time over ${idle} s idle (ns)" "$idlens" "0" "$(verdict "$idlens" 0)"
-line "peak memory, VmHWM (KiB)" "$hwm" "" ""
+awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" '
+  function median(list,   n, v, i, j, t) {
+    n = split(list, v, " ")
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
+      t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+    }
+    if (n == 0) return ""
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  # Figure k of program p in round r, in its unit.
+  function fig(k, p, r,   v) {
+    v = val[r, p, k]
+    if (v == "") return ""
+    if (k == 2) return v / moves              # bytes per move
+    if (k == 3 || k == 5) return v / 1000     # ns -> us
+    if (k == 4) return v / moves / 1000       # ns per move -> us
+    return v
+  }
+  # The median over the rounds of figure k of p, and of the ratio of ammotune to p.
+  function figure(k, p,   r, list) {
+    list = ""
+    for (r = 1; r <= rounds; r++) list = list " " fig(k, p, r)
+    return median(list)
+  }
+  function ratio(k, p,   r, list, a, b) {
+    list = ""
+    for (r = 1; r <= rounds; r++) {
+      a = fig(k, "ammotune", r); b = fig(k, p, r)
+      if (b + 0 > 0) list = list " " a / b
+    }
+    return list == "" ? "" : median(list)
+  }
+  function show(v, places) {
+    if (v == "") return "-"
+    return sprintf("%." places "f", v)
+  }
+  {
+    val[$1, $2, 1] = $3; val[$1, $2, 2] = $4; val[$1, $2, 3] = $5
+    val[$1, $2, 4] = $6; val[$1, $2, 5] = $7; val[$1, $2, 6] = $8
+  }
+  END {
+    n = split(programs, prog, " ")
+    title["ammotune"] = "ammotune"; title["floor"] = "bare loop"
+    title["whiptail"] = "whiptail"; title["dialog"] = "dialog"
+    name[1] = "first frame (bytes)"
+    name[2] = "bytes per highlight move"
+    name[3] = "start-up processor time (us)"
+    name[4] = "processor time per move (us)"
+    name[5] = "processor time over " idle " s idle (us)"
+    name[6] = "peak memory, VmHWM (KiB)"
+    places[1] = 0; places[2] = 1; places[3] = 0; places[4] = 1; places[5] = 0; places[6] = 0
+    printf "\nTERM=%s; medians of %d rounds of %d moves each (ratios taken round by round)\n",
+      term, rounds, moves
+    printf "%-34s", ""
+    for (i = 1; i <= n; i++) printf " %10s", title[prog[i]]
+    printf "\n"
+    order[1] = 1; order[2] = 2; order[3] = 4; order[4] = 3; order[5] = 5; order[6] = 6
+    for (o = 1; o <= 6; o++) {
+      k = order[o]
+      printf "%-34s", name[k]
+      for (i = 1; i <= n; i++) printf " %10s", show(figure(k, prog[i]), places[k])
+      printf "\n%-34s", "  ammotune / column"
+      for (i = 1; i <= n; i++) printf " %10s", prog[i] == "ammotune" ? "" : show(ratio(k, prog[i]), 2)
+      printf "\n"
+    }
+    printf "\ntargets\n"
+    target("processor time per move <= 1.10 x the bare loop", ratio(4, "floor"), 1.10, 2)
+    target("start-up processor time <= 1.00 x whiptail", ratio(3, "whiptail"), 1.00, 2)
+    target("first frame <= 0.25 x whiptail", ratio(1, "whiptail"), 0.25, 2)
+    target("first frame <= 2560 bytes", figure(1, "ammotune"), 2560, 0)
+    target("bytes per highlight move <= 62", figure(2, "ammotune"), 62, 1)
+    target("processor time over " idle " s idle = 0 us", figure(5, "ammotune"), 0, 0)
+  }
+  function target(what, v, limit, places) {
+    if (v == "") { printf "  %-50s %10s  (not measured)\n", what, "-"; return }
+    printf "  %-50s %10s  %s\n", what, show(v, places), v + 0 <= limit ? "ok" : "MISSED"
+  }
+' "$results"

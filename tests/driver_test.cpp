@@ -13,11 +13,13 @@
 #include "editor/targetfile.h"
 #include "editor/values.h"
 #include "support/golden.h"
+#include "support/raised.h"
 #include "targetdir.h"
 #include "tui/console.h"
 
 namespace {
 
+using testing_support::raised;
 using testing_support::screentext;
 
 constexpr int kDown = 80;  // scan code of Down
@@ -59,7 +61,7 @@ TEST_F(DriverTest, StartUpFailuresLeaveTheScreenUntouched) {
     if (c.directory) {
       ASSERT_EQ(::mkdir("DOOM.EXE", 0755), 0);
     }
-    EXPECT_EQ(errorof(editor::DRIVER), c.number) << c.what;
+    EXPECT_EQ(raised(editor::DRIVER), c.number) << c.what;
     EXPECT_FALSE(tui::CONSOLE.used) << c.what;
     EXPECT_TRUE(backend.frames.empty()) << c.what;
     EXPECT_EQ(editor::TARGETFD, -1) << c.what;

@@ -51,6 +51,10 @@ struct NumberCase {
   double number;     // the number read, before rounding down
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.kept));
+}
+
 class ReadNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadNumber, ReadsSignDigitsAndOnePoint) {
@@ -73,7 +77,13 @@ struct AcceptCase {
 };
 
 void PrintTo(const AcceptCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(std::string(c.item)) << " in " << c.minimum << ".." << c.maximum;
+  const std::string item = c.item;
+  if (item.size() > 24) {  // by its start and length, so that the test's name stays short
+    *os << ::testing::PrintToString(item.substr(0, 8)) << "... (" << item.size() << " characters)";
+  } else {
+    *os << ::testing::PrintToString(item);
+  }
+  *os << " in " << c.minimum << ".." << c.maximum;
 }
 
 class AcceptNumber : public ::testing::TestWithParam<AcceptCase> {};

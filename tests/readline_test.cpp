@@ -510,6 +510,10 @@ struct BreakCase {
   const char* script;  // the keys; those after the break key are typed ahead
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BreakTest : public ConsoleTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(BreakTest, WritesBreakAtTheCursorAndEndsAfterTheBreak) {

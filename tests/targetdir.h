@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/memory_backend.h"
-#include "tui/errors.h"
 
 namespace testing_support {
 
@@ -42,16 +40,6 @@ class TargetDirTest : public ConsoleTest {
   static std::vector<uint8_t> readtarget() {
     std::ifstream in("DOOM.EXE", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // The error number that body raises, or -1 when it returns.
-  static int errorof(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const tui::FatalError& e) {
-      return e.number;
-    }
-    return -1;
   }
 
   std::filesystem::path home;  // where the test started

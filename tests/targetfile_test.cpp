@@ -21,15 +21,17 @@
 #include "editor/driver.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/raised.h"
 #include "targetdir.h"
 #include "tui/progend.h"
 
 namespace {
 
 using editor::FileStep;
+using testing_support::raised;
 using testing_support::TargetDirTest;
 
-constexpr int kOk = -1;  // errorof: nothing raised
+constexpr int kOk = 0;  // raised: nothing raised
 
 TEST(FileError, MapsErrnoToTheErrorNumbers) {
   const FileStep all[] = {FileStep::Exists, FileStep::Open, FileStep::Read, FileStep::Write};
@@ -68,6 +70,9 @@ class TargetFileTest : public TargetDirTest {
     return n;
   }
   static int accessmode(int fd) { return ::fcntl(fd, F_GETFL) & O_ACCMODE; }
+  // DOOM.EXE as a user may only read it, only write it, or not touch it at all: base holds the
+  // folders readonly/, writeonly/ and noaccess/, each with such a file (INITHEALTH 0x0201).
+  void checkpermissions(const std::filesystem::path& base);
 };
 
 // What the existence test makes of what stands under the name.
@@ -105,7 +110,7 @@ TEST_F(TargetFileTest, ExistenceTest) {
     std::filesystem::remove_all("doom.exe");
     c.make();
     const int before = openfds();
-    EXPECT_EQ(errorof(editor::TESTTARGET), c.number) << c.what;
+    EXPECT_EQ(raised(editor::TESTTARGET), c.number) << c.what;
     EXPECT_EQ(openfds(), before) << c.what << ": the test leaves nothing open";
     EXPECT_EQ(editor::TARGETFD, -1) << c.what;
   }
@@ -137,7 +142,7 @@ TEST_F(TargetFileTest, OpenCreatesAMissingFile) {
 
 TEST_F(TargetFileTest, OpenOfADirectoryIsAnAccessError) {
   ASSERT_EQ(::mkdir("DOOM.EXE", 0755), 0);
-  EXPECT_EQ(errorof(editor::OPENTARGET), 75);
+  EXPECT_EQ(raised(editor::OPENTARGET), 75);
   EXPECT_EQ(editor::TARGETFD, -1);
 }
 
@@ -151,8 +156,8 @@ TEST_F(TargetFileTest, TooManyFilesAtBothSteps) {
   rlimit limit = saved;
   limit.rlim_cur = static_cast<rlim_t>(probe);  // no descriptor left
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-  const int tested = errorof(editor::TESTTARGET);
-  const int opened = errorof(editor::OPENTARGET);
+  const int tested = raised(editor::TESTTARGET);
+  const int opened = raised(editor::OPENTARGET);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(tested, 67);
   EXPECT_EQ(opened, 67);
@@ -169,28 +174,22 @@ TEST_F(TargetFileTest, LeasedFileIsPermissionDenied) {
     ::close(holder);
     GTEST_SKIP() << "no leases here: " << std::strerror(errno);
   }
-  const int number = errorof(editor::TESTTARGET);
+  const int number = raised(editor::TESTTARGET);
   ::fcntl(holder, F_SETLEASE, F_UNLCK);
   ::close(holder);
   std::signal(SIGIO, oldhandler);
   EXPECT_EQ(number, 70);
 }
 
-// Run as the unprivileged user by PermissionsAsAnotherUser, in the directory it names.
-TEST_F(TargetFileTest, DISABLED_PermissionsChild) {
-  const char* where = std::getenv("AMMOTUNE_PERMISSIONS_DIR");
-  if (where == nullptr) GTEST_SKIP() << "run by PermissionsAsAnotherUser";
-  ASSERT_NE(::geteuid(), 0U);
-  const std::filesystem::path base = where;
-
+void TargetFileTest::checkpermissions(const std::filesystem::path& base) {
   // Read-only: starts normally, loads, and only the save fails.
   std::filesystem::current_path(base / "readonly");
-  EXPECT_EQ(errorof(editor::TESTTARGET), kOk);
-  EXPECT_EQ(errorof(editor::OPENTARGET), kOk);
+  EXPECT_EQ(raised(editor::TESTTARGET), kOk);
+  EXPECT_EQ(raised(editor::OPENTARGET), kOk);
   EXPECT_EQ(accessmode(editor::TARGETFD), O_RDONLY);
-  EXPECT_EQ(errorof(editor::READVALUES), kOk);
+  EXPECT_EQ(raised(editor::READVALUES), kOk);
   EXPECT_EQ(editor::INITHEALTH, 0x0201);
-  EXPECT_EQ(errorof(editor::WRITEVALUES), 75);
+  EXPECT_EQ(raised(editor::WRITEVALUES), 75);
   tui::CLOSEALLFILES();
   editor::TARGETFD = -1;
   // The whole program: it starts, takes a preset, and only the save fails.
@@ -199,7 +198,7 @@ TEST_F(TargetFileTest, DISABLED_PermissionsChild) {
   for (int i = 1; i < 14; ++i) backend.extended(80);  // Down to "SAVE CHANGES"
   backend.type("\r");
   const auto before = readtarget();
-  EXPECT_EQ(errorof(editor::DRIVER), 75);
+  EXPECT_EQ(raised(editor::DRIVER), 75);
   EXPECT_EQ(editor::INITHEALTH, 100);
   EXPECT_TRUE(backend.keys.empty());
   EXPECT_EQ(readtarget(), before);
@@ -207,19 +206,39 @@ TEST_F(TargetFileTest, DISABLED_PermissionsChild) {
 
   // Write-only: the open falls back to writing; the existence test can't read it.
   std::filesystem::current_path(base / "writeonly");
-  EXPECT_EQ(errorof(editor::TESTTARGET), 75);
-  EXPECT_EQ(errorof(editor::OPENTARGET), kOk);
+  EXPECT_EQ(raised(editor::TESTTARGET), 75);
+  EXPECT_EQ(raised(editor::OPENTARGET), kOk);
   EXPECT_EQ(accessmode(editor::TARGETFD), O_WRONLY);
   tui::CLOSEALLFILES();
 
   // No access at all: refused at the existence test, and all three opens refused.
   std::filesystem::current_path(base / "noaccess");
-  EXPECT_EQ(errorof(editor::TESTTARGET), 75);
-  EXPECT_EQ(errorof(editor::OPENTARGET), 75);
+  EXPECT_EQ(raised(editor::TESTTARGET), 75);
+  EXPECT_EQ(raised(editor::OPENTARGET), 75);
   std::filesystem::current_path(home);
 }
 
-TEST_F(TargetFileTest, PermissionsAsAnotherUser) {
+// Root passes every file mode check, so as root the checks run in a child of this binary as
+// uid 65534. The child is this binary started with the folder in this variable: only then is the
+// one test below registered, so it is never listed or run on its own.
+constexpr const char* kChildDir = "AMMOTUNE_PERMISSIONS_DIR";
+
+class PermissionsChild : public TargetFileTest {
+  void TestBody() override {
+    ASSERT_NE(::geteuid(), 0U) << "the file modes bind the child";
+    checkpermissions(std::getenv(kChildDir));
+  }
+};
+
+[[maybe_unused]] const bool kChildRegistered = [] {
+  if (std::getenv(kChildDir) == nullptr) return false;
+  ::testing::RegisterTest("PermissionsChild", "AsAnotherUser", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> TargetFileTest* { return new PermissionsChild; });
+  return true;
+}();
+
+// The modes bind the user the test runs as, when that is not root; as root, another uid.
+TEST_F(TargetFileTest, ReadOnlyWriteOnlyAndNoAccessForTheUser) {
   const std::pair<const char*, mode_t> files[] = {
       {"readonly", 0444}, {"writeonly", 0222}, {"noaccess", 0000}};
   for (const auto& [name, mode] : files) {
@@ -232,14 +251,20 @@ TEST_F(TargetFileTest, PermissionsAsAnotherUser) {
                static_cast<std::streamsize>(bytes.size()));
     ASSERT_EQ(::chmod((dir / name / "DOOM.EXE").c_str(), mode), 0);
   }
+  if (::geteuid() != 0) {
+    checkpermissions(dir);
+    return;
+  }
+  // The child's own fixture makes a folder under TMPDIR: one it may write.
+  const std::filesystem::path childtmp = dir / "tmp";
+  std::filesystem::create_directory(childtmp);
+  ASSERT_EQ(::chown(childtmp.c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
   const std::string log = (dir / "child.log").string();
-  const std::string command = "AMMOTUNE_PERMISSIONS_DIR='" + dir.string() +
-                              "' setpriv --reuid=65534 --regid=65534 --clear-groups /proc/" +
-                              std::to_string(::getpid()) +
-                              "/exe --gtest_also_run_disabled_tests"
-                              " --gtest_filter=TargetFileTest.DISABLED_PermissionsChild >'" +
-                              log + "' 2>&1";
+  const std::string command =
+      std::string(kChildDir) + "='" + dir.string() + "' TMPDIR='" + childtmp.string() +
+      "' setpriv --reuid=65534 --regid=65534 --clear-groups /proc/" + std::to_string(::getpid()) +
+      "/exe --gtest_filter=PermissionsChild.AsAnotherUser >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
   std::stringstream output;
   output << std::ifstream(log).rdbuf();

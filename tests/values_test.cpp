@@ -16,6 +16,7 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/raised.h"
 #include "targetdir.h"
 #include "tui/progend.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using editor::GETVALUE;
 using editor::SETVALUE;
+using testing_support::raised;
 using Values = std::array<int32_t, editor::VALUECOUNT>;
 
 constexpr std::size_t kRunEnd = 547708 + 32;  // one past the last byte of the 32-byte run
@@ -179,7 +181,7 @@ TEST_F(ValuesTest, SaveRewritesOnlyTheFields) {
 TEST_F(ValuesTest, ReadFailureOnAWriteOnlyHandle) {
   writetarget(std::vector<uint8_t>(100, 1));
   usehandle("DOOM.EXE", O_WRONLY);
-  EXPECT_EQ(errorof(editor::READVALUES), tui::ERR_PATH_FILE_ACCESS);
+  EXPECT_EQ(raised(editor::READVALUES), tui::ERR_PATH_FILE_ACCESS);
 }
 
 TEST_F(ValuesTest, SaveToAReadOnlyHandleFailsAndChangesNothing) {
@@ -188,7 +190,7 @@ TEST_F(ValuesTest, SaveToAReadOnlyHandleFailsAndChangesNothing) {
   usehandle("DOOM.EXE", O_RDONLY);
   store({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   editor::CHANGED = 1;
-  EXPECT_EQ(errorof(editor::WRITEVALUES), tui::ERR_PATH_FILE_ACCESS);
+  EXPECT_EQ(raised(editor::WRITEVALUES), tui::ERR_PATH_FILE_ACCESS);
   EXPECT_EQ(editor::CHANGED, 1);
   EXPECT_NE(editor::TARGETFD, -1) << "only disk full closes the file";
   EXPECT_EQ(readtarget(), original);
@@ -197,7 +199,7 @@ TEST_F(ValuesTest, SaveToAReadOnlyHandleFailsAndChangesNothing) {
 TEST_F(ValuesTest, DiskFullClosesTheFileBeforeTheReport) {
   usehandle("/dev/full", O_RDWR);
   const int fd = editor::TARGETFD;
-  EXPECT_EQ(errorof(editor::WRITEVALUES), tui::ERR_DISK_FULL);
+  EXPECT_EQ(raised(editor::WRITEVALUES), tui::ERR_DISK_FULL);
   EXPECT_EQ(editor::TARGETFD, -1);
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
@@ -222,7 +224,7 @@ TEST_F(ValuesTest, SaveStoppedMidwayLeavesTheEarlierFieldsWritten) {
   limit.rlim_cur = 547722;
   const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int number = errorof(editor::WRITEVALUES);
+  const int number = raised(editor::WRITEVALUES);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldhandler);
 

@@ -3,9 +3,11 @@
 // terminal that shrinks below the grid and grows back, and SIGINT as Ctrl+Break. Each leaves
 // the terminal as found and DOOM.EXE as the fault allows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 
 #include "e2e/doom.h"
@@ -76,18 +78,16 @@ void savefails(Tmux& t, const std::string& message) {
 
 // A read-only DOOM.EXE for a user who may not write it: the file opens for reading only, so
 // the values show and edits and presets work; only the save fails, on its first field, and the
-// file keeps every byte.
+// file keeps every byte. The mode binds any user but root, who runs the program as uid 65534.
 TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
   Tmux t;
   std::filesystem::permissions(t.dir(), std::filesystem::perms(0755));
   t.maketarget(e2e::patterned());
   std::filesystem::permissions(t.file("DOOM.EXE"), std::filesystem::perms(0444));
   const auto original = t.bytes();
-  t.start(Launch()
-              .size(100, 55)
-              .run("setpriv --reuid=65534 --regid=65534 --clear-groups \"$AMMOTUNE\"")
-              .modes()
-              .keep());
+  const std::string asuser =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  t.start(Launch().size(100, 55).run(asuser + "\"$AMMOTUNE\"").modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   auto expected = e2e::firstscreen({7, 11, 13, 17, 19, 23, 29, 31, 37, 41});
   expected.resize(55);
@@ -118,6 +118,10 @@ struct Ending {
   int signo;         // the signal sent
   bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
 };
+
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << e.name;
+}
 
 class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
 
@@ -157,6 +161,10 @@ struct Place {
   const char* name;  // test name
   bool editing;      // the line editor waits (else the menu)
 };
+
+void PrintTo(const Place& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class E2eStop : public ::testing::TestWithParam<Place> {};
 

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 // Runs argv and collects its standard output; standard input and error are /dev/null.
 std::string run(const std::vector<std::string>& argv) {
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  if (!cloexecpipe(out)) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

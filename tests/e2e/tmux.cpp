@@ -68,8 +68,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 int spawn(std::vector<std::string> argv, std::string* out, std::string* err) {
   int outpipe[2];
   int errpipe[2];
-  if (::pipe2(outpipe, O_CLOEXEC) != 0) return -1;
-  if (::pipe2(errpipe, O_CLOEXEC) != 0) {
+  if (!cloexecpipe(outpipe)) return -1;
+  if (!cloexecpipe(errpipe)) {
     ::close(outpipe[0]);
     ::close(outpipe[1]);
     return -1;
@@ -253,7 +253,8 @@ std::string Tmux::text(const std::string& name) const {
 void Tmux::start(const Launch& launch) {
   // The pane runs sh, which runs the program and then tells its status through the pane's
   // title: the title arrives after everything the program wrote, so once tmux shows it, the
-  // screen is final. remain-on-exit is set before the pane exists, so it can't miss the end.
+  // screen is final. Without keep() the shell then exits with that status, and the pane's death
+  // tells the end too; remain-on-exit is set before the pane exists, so it can't miss it.
   std::string script = "export LC_ALL=C.UTF-8\nAMMOTUNE=" + quoted(AMMOTUNE_BIN) + "\n";
   if (!launch.before.empty()) script += "printf '%s' " + quoted(launch.before) + "\n";
   if (launch.stty) script += "stty -g >stty.before\n";
@@ -402,10 +403,26 @@ void Tmux::settle() {
   }
 }
 
+// The end shows two ways, and either will do: the title the pane's shell sets after the
+// program, or the pane's death with the shell's status. Under load tmux 3.3a at times leaves
+// the dead shell unreaped (dead, no status yet) while the title is there; at other times it
+// takes the pane's death before the last output and the title never comes.
+std::optional<int> Tmux::endstatus() {
+  // One query, so that the three are of the same moment: dead, status, then the title.
+  const std::string end = format("#{pane_dead}:#{pane_dead_status}:#{pane_title}");
+  const std::size_t colon = end.find(':');
+  const std::size_t second = end.find(':', colon == std::string::npos ? colon : colon + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::string dead = end.substr(0, colon);
+  const std::string status = end.substr(colon + 1, second - colon - 1);
+  const std::string title = end.substr(second + 1);
+  if (title.starts_with(kEndTitle)) return std::atoi(title.c_str() + kEndTitle.size());
+  if (dead == "1" && !status.empty()) return std::atoi(status.c_str());
+  return std::nullopt;
+}
+
 bool Tmux::ended() {
-  // The title, not #{pane_dead_status}: under load tmux 3.3a at times leaves the pane's shell
-  // unreaped, dead without a status, while the title always comes through the pane's output.
-  return format("#{pane_title}").starts_with(kEndTitle);
+  return endstatus().has_value();
 }
 
 // The prompt discards the keys typed during its short pause, so a key that does not end the
@@ -445,9 +462,7 @@ bool Tmux::waitend() {
 }
 
 int Tmux::status() {
-  const std::string title = format("#{pane_title}");
-  if (!title.starts_with(kEndTitle)) return -1;
-  return std::atoi(title.c_str() + kEndTitle.size());
+  return endstatus().value_or(-1);
 }
 
 std::string Tmux::format(const std::string& fmt) {
@@ -479,6 +494,18 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
 }  // namespace e2e
 
 namespace e2e {
+
+bool cloexecpipe(int fds[2]) {
+  if (::pipe(fds) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return false;
+    }
+  }
+  return true;
+}
 
 std::size_t utf8length(unsigned char lead) {
   if (lead >= 0xF0) return 4;

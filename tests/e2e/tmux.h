@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ inline constexpr int kBlack = 0;
 inline constexpr int kRed = 1;
 inline constexpr int kBlue = 4;
 inline constexpr int kBrightWhite = 15;
+
+// A pipe whose two ends close on exec (pipe2 is not everywhere); false when it failed.
+bool cloexecpipe(int fds[2]);
 
 // The length of the UTF-8 character that starts with this byte.
 std::size_t utf8length(unsigned char lead);
@@ -118,7 +122,8 @@ class Tmux {
   // Answers the key prompt "Hit any key to return to system" with one key.
   bool answerprompt();
 
-  // Waits until the program has ended and all it wrote is on the screen; its exit status.
+  // Waits until the program has ended (with keep(), all it wrote is on the screen by then);
+  // its exit status, -1 while it runs.
   bool waitend();
   int status();
 
@@ -133,6 +138,7 @@ class Tmux {
     std::string err;  // its standard error
   };
   Result tmux(const std::vector<std::string>& args) const;
+  std::optional<int> endstatus();  // the program's exit status once it has ended
   bool ended();
 
   std::string socket_;         // the private server's socket name

@@ -1,4 +1,4 @@
-// The error number a call raises, for tests of the error-5 rules.
+// The error number a call raises, for the tests of fatal errors.
 #pragma once
 
 #include "tui/errors.h"

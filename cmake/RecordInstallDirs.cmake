@@ -1,0 +1,43 @@
+# Run by `cmake --install` ahead of the files (see InstallDirs.cmake): adds to the record
+# AMMOTUNE_DIRS_RECORD each directory that the folders AMMOTUNE_INSTALL_DIRS need and that does
+# not exist yet under DESTDIR. Paths are kept as install_manifest.txt keeps the files, without
+# DESTDIR ("/" for DESTDIR itself). Entries of earlier installs stay while their directory does,
+# so installing twice before an uninstall forgets nothing.
+set(_destdir "$ENV{DESTDIR}")
+string(REGEX REPLACE "/+$" "" _destdir "${_destdir}")
+function(_under_destdir path out)  # the path under DESTDIR, without a trailing slash
+  cmake_path(SET _p NORMALIZE "${_destdir}/${path}")
+  string(REGEX REPLACE "(.)/$" "\\1" _p "${_p}")
+  set(${out} "${_p}" PARENT_SCOPE)
+endfunction()
+
+set(_dirs "")
+if(EXISTS "${AMMOTUNE_DIRS_RECORD}")
+  file(STRINGS "${AMMOTUNE_DIRS_RECORD}" _recorded)
+  foreach(_dir IN LISTS _recorded)
+    _under_destdir("${_dir}" _full)
+    if(IS_DIRECTORY "${_full}")
+      list(APPEND _dirs "${_dir}")
+    endif()
+  endforeach()
+endif()
+foreach(_folder IN LISTS AMMOTUNE_INSTALL_DIRS)
+  if(IS_ABSOLUTE "${_folder}")
+    cmake_path(SET _dir NORMALIZE "${_folder}")
+  else()
+    cmake_path(SET _dir NORMALIZE "${CMAKE_INSTALL_PREFIX}/${_folder}")
+  endif()
+  string(REGEX REPLACE "(.)/$" "\\1" _dir "${_dir}")
+  _under_destdir("${_dir}" _full)
+  while(NOT EXISTS "${_full}")
+    list(APPEND _dirs "${_dir}")
+    if(_dir STREQUAL "/")
+      break()
+    endif()
+    cmake_path(GET _dir PARENT_PATH _dir)
+    _under_destdir("${_dir}" _full)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES _dirs)
+list(JOIN _dirs "\n" _text)
+file(WRITE "${AMMOTUNE_DIRS_RECORD}" "${_text}\n")

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The Debian packages the end-to-end tests and the benchmarks run: tmux for every pane, Xvfb and
+# xdotool for the X terminal emulators and ImageMagick to look at their windows, the emulators
+# themselves, and the two menu programs the benchmark compares against. As root, installs those
+# that are missing with apt-get; otherwise (or when apt-get fails) says in one line what is
+# missing and why, and still succeeds, so the tests can say for themselves what they skip.
+# Running it again changes nothing.
+packages="tmux xvfb xdotool imagemagick xterm rxvt-unicode stterm screen whiptail dialog"
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "testdeps: no dpkg here; install by hand what the tests need: $packages"
+  exit 0
+fi
+
+missing=""
+for p in $packages; do
+  state=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) || state=""
+  if [ "$state" != "installed" ]; then missing="$missing $p"; fi
+done
+missing=${missing# }
+if [ -z "$missing" ]; then exit 0; fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "testdeps: missing $missing (not root, so not installed; as root: apt-get install $missing)"
+  exit 0
+fi
+
+log=${TMPDIR:-/tmp}/ammotune-testdeps.$$
+# shellcheck disable=SC2086 # one word a package
+if DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing \
+  >"$log" 2>&1 ||
+  { apt-get update -q >>"$log" 2>&1 &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing \
+      >>"$log" 2>&1; }; then
+  echo "testdeps: installed $missing"
+  rm -f "$log"
+else
+  echo "testdeps: missing $missing (apt-get install failed: $(tail -n 1 "$log"))"
+  rm -f "$log"
+fi
+exit 0
