@@ -88,12 +88,16 @@ fuzz:
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (see $(FUZZ_BUILD)/fuzz-run/)"; exit 1; fi
 
 # The program beside a bare key loop, whiptail and dialog in the same 80 x 50 tmux pane,
-# interleaved (bench/run.sh), then the renderer and key decoder micro-benchmarks; built as
+# interleaved (bench/run.sh), on a terminal type with back-colour erase and on one without (GNU
+# screen's), then the renderer and key decoder micro-benchmarks; built as
 # `make` builds, so the figures are those of the shipped binary.
 bench: testdeps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
+	AMMOTUNE_BENCH_TERM=xterm-256color \
+	  bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
+	AMMOTUNE_BENCH_TERM=screen \
+	  bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
 	$(BENCH_BUILD)/bench/ammotune_bench
 
 # The README's pictures, taken from the real program in an 80 x 50 tmux pane.
