@@ -639,7 +639,10 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   // The whole window, beyond the grid too, black where nothing is drawn.
   ASSERT_TRUE(shows(
       x, [&](const Shot& s) { return passshows(x, s); }, "first screen", "screen"));
-  x.keys({"Down", "Down", "Down", "Down", "Return"});
+  // The highlight moves with P and H, not the cursor keys: screen translates those through a
+  // command of its own that it refuses to the user named nobody (uid 65534), as it refuses that
+  // user every command.
+  x.keys({"P", "P", "P", "P", "Return"});
   x.keys(typed("100"));
   EXPECT_TRUE(shows(
       x,
@@ -653,7 +656,7 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   values[4] = 100;
   EXPECT_TRUE(shows(
       x, [&](const Shot& s) { return passshows(x, s, values); }, "next pass", "screen"));
-  x.keys({"Up", "Up", "Return"});
+  x.keys({"H", "H", "Return"});
   ASSERT_TRUE(x.waitend()) << x.keep("screen-no-end");
   EXPECT_EQ(x.status(), 0);
   EXPECT_EQ(x.bytes(), e2e::withvalues(original, values));
