@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "tui/grid.h"
 
 TEST(Grid, StartsBlankInGreyOnBlack) {
@@ -133,4 +136,30 @@ TEST(Grid, RowVersionsFollowWritesAndCopies) {
   a.put('a', 7);
   b.put('b', 7);
   EXPECT_NE(a.rowversion(1), b.rowversion(1));
+}
+
+// A run is put a character at a time in one go: the same cells and cursor, up to column 80's
+// pending wrap, and a new row version only when some cell changed.
+TEST(Grid, RunIsPutCharacterByCharacter) {
+  const tui::Grid start = numberedrows();
+  struct Case {
+    int col;
+    std::string_view text;
+    uint8_t attr;
+    bool changes;
+  };
+  const std::string same(3, '\x07');
+  for (const Case c :
+       {Case{3, same, 7, false}, Case{3, same, 0x17, true}, Case{5, "ab", 7, true},
+        Case{78, "xyz", 7, true}, Case{80, "\x07", 7, false}, Case{1, "", 7, false}}) {
+    tui::Grid byrun = start;
+    tui::Grid bychar = start;
+    byrun.move(7, c.col);
+    bychar.move(7, c.col);
+    byrun.putrun(c.text, c.attr);
+    for (const char ch : c.text) bychar.put(static_cast<uint8_t>(ch), c.attr);
+    EXPECT_EQ(byrun, bychar) << c.col << " " << c.text;
+    EXPECT_EQ(byrun.rowversion(7) != start.rowversion(7), c.changes) << c.col << " " << c.text;
+    EXPECT_EQ(byrun.rowversion(8), start.rowversion(8));
+  }
 }

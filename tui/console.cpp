@@ -93,7 +93,13 @@ void PRINTTEXT(std::string_view text, bool lineend) {
   if (!text.empty()) {
     touch();
     const uint8_t attr = currentattr();  // as PUTCHAR would take it for each character
-    for (const char c : text) CONSOLE.grid.put(static_cast<uint8_t>(c), attr);
+    // Text that fits the row from where the cursor is now goes in as one run; longer text wraps
+    // a character at a time.
+    if (static_cast<int>(text.size()) <= SCREENCOLS - CONSOLE.grid.col() + 1) {
+      CONSOLE.grid.putrun(text, attr);
+    } else {
+      for (const char c : text) CONSOLE.grid.put(static_cast<uint8_t>(c), attr);
+    }
   }
   if (lineend) LINEEND();
 }

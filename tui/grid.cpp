@@ -16,6 +16,21 @@ void Grid::move(int row, int col) {
   col_ = col;
 }
 
+void Grid::putrun(std::string_view text, uint8_t attr) {
+  Cell* const first = &cells_[index(row_, col_)];
+  const auto shows = [attr](char c, Cell cell) {
+    return cell == Cell{static_cast<uint8_t>(c), attr};
+  };
+  // Text drawn again as it was, as most is, leaves the cells and the row's version alone.
+  if (!std::equal(text.begin(), text.end(), first, shows)) {
+    std::transform(text.begin(), text.end(), first, [attr](char c) {
+      return Cell{static_cast<uint8_t>(c), attr};
+    });
+    versions_[static_cast<std::size_t>(row_ - 1)] = ++lastversion_;
+  }
+  col_ += static_cast<int>(text.size());
+}
+
 void Grid::lineend(uint8_t attr) {
   col_ = 1;
   if (row_ < SCROLLROWS) {

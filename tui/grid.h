@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tui {
 
@@ -50,6 +51,10 @@ class Grid {
     }
     ++col_;  // past column 80 this is the pending wrap: nothing scrolls yet
   }
+  // What put does for each character of text, for a run that fits the cursor's row (the cursor
+  // not in the pending wrap, text no longer than the room left): the run is compared first and
+  // written only when it differs, and the row's version changes once at most.
+  void putrun(std::string_view text, uint8_t attr);
   // Column 1 of the next row; on row 49 or 50 the scrolling region moves up instead.
   void lineend(uint8_t attr);
 

@@ -300,8 +300,14 @@ void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape)
   setcharset(out, false);  // leave G0 as ASCII for whatever writes next
 }
 
+// The cursor is most often where the cell goes already: that test is kept apart from the moving,
+// so that it costs no call.
 void Renderer::moveto(std::string& out, int row, int col) {
   if (at_ && at_->row == row && at_->col == col) return;
+  travel(out, row, col);
+}
+
+void Renderer::travel(std::string& out, int row, int col) {
   const Movement move = plan(at_, row, col);
   if (at_ && at_->row == row && at_->col < col && reprintgap(out, row, col, move.size)) return;
   appendmovement(out, move, row, col);
@@ -338,8 +344,13 @@ bool Renderer::printable(Cell shown) const {
 }
 
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
+// The test apart from the sending, as in moveto: most cells need no SGR.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
   if (pen_.known && (fg < 0 || fg == pen_.fg) && bg == pen_.bg && blink == pen_.blink) return;
+  changepen(out, fg, bg, blink);
+}
+
+void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
   out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {

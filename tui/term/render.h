@@ -71,8 +71,10 @@ class Renderer {
   void drawrow(std::string& out, int r, const Cell* want);
   void placecursor(std::string& out, Position cursor, CursorShape shape);
   void moveto(std::string& out, int row, int col);
+  void travel(std::string& out, int row, int col);
   bool reprintgap(std::string& out, int row, int col, std::size_t movecost);
   void setpen(std::string& out, int fg, int bg, bool blink);
+  void changepen(std::string& out, int fg, int bg, bool blink);
   void put(std::string& out, Cell cell, int col);
   void setcharset(std::string& out, bool dec);
   void setcursorcolour(std::string& out, Position cursor);
