@@ -45,6 +45,9 @@ inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";       //
 inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";   //
 inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
 inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
+// mlterm leaves OSC 12 alone and sets the cursor's colour through its own configuration OSC.
+inline constexpr std::string_view MLTERMCURSORCOLOUR = "\x1b]5379;cursor_bg_color=%p1%s\a";
+inline constexpr std::string_view MLTERMCURSORCOLOURRESET = "\x1b]5379;cursor_bg_color=\a";
 
 // The character sets of G0: ASCII, DEC line drawing.
 inline constexpr std::string_view CHARSETASCII = "\x1b(B";

@@ -146,9 +146,10 @@ TermCaps xtermdefaults(int fd) {
   return caps;
 }
 
-// The usual sequences where the entry has none. rxvt-unicode and mlterm set the cursor's colour
-// as xterm does though their entries don't say so; they are the ones that need it, drawing the
-// cursor in their default foreground, black on the program's black.
+// The usual sequences where the entry has none. rxvt-unicode and mlterm can colour the cursor
+// though their entries don't say so, rxvt-unicode as xterm does and mlterm in its own way; they
+// are the ones that need it, drawing the cursor in their default foreground, black on the
+// program's black.
 void fillin(TermCaps& caps, const std::string& name) {
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
@@ -157,8 +158,15 @@ void fillin(TermCaps& caps, const std::string& name) {
   } else if (caps.resetcursor.empty()) {
     caps.resetcursor = seq::CURSORDEFAULT;
   }
-  const bool xtermcolours = name.starts_with("rxvt") || name.starts_with("mlterm");
-  if (caps.cursorcolour.empty() && xtermcolours) caps.cursorcolour = seq::CURSORCOLOUR;
+  if (caps.cursorcolour.empty()) {
+    if (name.starts_with("rxvt")) {
+      caps.cursorcolour = seq::CURSORCOLOUR;
+      caps.resetcolour = seq::CURSORCOLOURRESET;
+    } else if (name.starts_with("mlterm")) {
+      caps.cursorcolour = seq::MLTERMCURSORCOLOUR;
+      caps.resetcolour = seq::MLTERMCURSORCOLOURRESET;
+    }
+  }
   if (caps.resetcolour.empty() && !caps.cursorcolour.empty()) {
     caps.resetcolour = seq::CURSORCOLOURRESET;
   }
