@@ -1,12 +1,8 @@
 #include "e2e/pane.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>  // environ
+#include <sys/types.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,39 +18,9 @@ using namespace std::chrono_literals;
 
 // Runs argv and collects its standard output; standard input and error are /dev/null.
 std::string run(const std::vector<std::string>& argv) {
-  int out[2];
-  if (!cloexecpipe(out)) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = argv;
-  std::vector<char*> p;
-  p.reserve(args.size() + 1);
-  for (auto& a : args) p.push_back(a.data());
-  p.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, p[0], &actions, nullptr, p.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out[0]);
-  if (rc == 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return text;
+  std::string out;
+  runcommand(argv, nullptr, &out, nullptr);
+  return out;
 }
 
 std::string chomp(std::string s) {

@@ -27,19 +27,6 @@ constexpr auto kPoll = 20ms;
 constexpr auto kWatchdog = std::chrono::seconds(180);
 constexpr std::string_view kEndTitle = "ammotune-e2e-end:";
 
-// The text quoted for sh.
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
 // The environment for tmux and so for the pane: ours, outside any tmux we may run in, UTF-8.
 std::vector<std::string> environment() {
   std::vector<std::string> env;
@@ -64,57 +51,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-// Runs argv, collecting its standard output and error; its exit status (-1 if it didn't run).
+// Runs argv in the environment tmux is given, collecting its standard output and error.
 int spawn(std::vector<std::string> argv, std::string* out, std::string* err) {
-  int outpipe[2];
-  int errpipe[2];
-  if (!cloexecpipe(outpipe)) return -1;
-  if (!cloexecpipe(errpipe)) {
-    ::close(outpipe[0]);
-    ::close(outpipe[1]);
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outpipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errpipe[1], 2);
-  auto env = environment();
-  auto envp = pointers(env);
-  auto args = pointers(argv);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outpipe[1]);
-  ::close(errpipe[1]);
-  pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {errpipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {out, err};
-  int open = rc == 0 ? 2 : 0;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  ::close(outpipe[0]);
-  ::close(errpipe[0]);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const std::vector<std::string> env = environment();
+  return runcommand(std::move(argv), &env, out, err);
 }
 
 // Starts argv in a new process group, its output dropped; its pid, or -1.
@@ -494,6 +434,74 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
 }  // namespace e2e
 
 namespace e2e {
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+int runcommand(std::vector<std::string> argv, const std::vector<std::string>* env, std::string* out,
+               std::string* err) {
+  int outpipe[2];
+  int errpipe[2];
+  if (!cloexecpipe(outpipe)) return -1;
+  if (!cloexecpipe(errpipe)) {
+    ::close(outpipe[0]);
+    ::close(outpipe[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outpipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errpipe[1], 2);
+  std::vector<std::string> envcopy = env != nullptr ? *env : std::vector<std::string>{};
+  auto envp = pointers(envcopy);
+  auto args = pointers(argv);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(),
+                              env != nullptr ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outpipe[1]);
+  ::close(errpipe[1]);
+  pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {errpipe[0], POLLIN, 0}};
+  std::string dropped;
+  std::string* sinks[2] = {out != nullptr ? out : &dropped, err != nullptr ? err : &dropped};
+  int open = rc == 0 ? 2 : 0;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+    dropped.clear();
+  }
+  ::close(outpipe[0]);
+  ::close(errpipe[0]);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 bool cloexecpipe(int fds[2]) {
   if (::pipe(fds) != 0) return false;

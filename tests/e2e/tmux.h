@@ -39,6 +39,15 @@ inline constexpr int kBrightWhite = 15;
 // A pipe whose two ends close on exec (pipe2 is not everywhere); false when it failed.
 bool cloexecpipe(int fds[2]);
 
+// The text quoted for sh.
+std::string quoted(const std::string& s);
+
+// Runs argv to its end, standard input /dev/null, in environment env (null: this process's),
+// collecting its standard output in out and its standard error in err (a null sink drops it);
+// its exit status, 128 + n when signal n ended it, -1 when it did not run.
+int runcommand(std::vector<std::string> argv, const std::vector<std::string>* env, std::string* out,
+               std::string* err);
+
 // The length of the UTF-8 character that starts with this byte.
 std::size_t utf8length(unsigned char lead);
 

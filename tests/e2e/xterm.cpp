@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/tmux.h"
+
 namespace e2e {
 namespace {
 
@@ -63,18 +65,6 @@ constexpr std::array<Rgb, 16> kUrxvtPalette = {{{0x00, 0x00, 0x00},
                                                 {0xff, 0x00, 0xff},
                                                 {0x00, 0xff, 0xff},
                                                 {0xff, 0xff, 0xff}}};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
 
 // The environment of everything started here: ours without what ties it to another terminal or
 // display, a UTF-8 locale, the display, and a home of its own so no user settings are read.
@@ -131,40 +121,10 @@ pid_t startprocess(std::vector<std::string> argv, std::vector<std::string> env, 
 // Runs argv to its end; its standard output, and its exit status in *status.
 std::string run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                 int* status = nullptr) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> a = argv;
-  std::vector<std::string> e = env;
-  auto args = pointers(a);
-  auto envp = pointers(e);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(null, 2);
-    ::execvpe(args[0], args.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out[0]);
-  int st = -1;
-  if (pid > 0) {
-    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-  }
-  if (status != nullptr) *status = pid > 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return text;
+  std::string out;
+  const int st = runcommand(argv, &env, &out, nullptr);
+  if (status != nullptr) *status = st;
+  return out;
 }
 
 // Whether name is an executable file on PATH; its path, or empty.
