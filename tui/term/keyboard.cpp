@@ -1,7 +1,9 @@
 #include "tui/term/keyboard.h"
 
 #include <poll.h>
+#if defined(__APPLE__)
 #include <sys/select.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 

@@ -125,6 +125,8 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  template <typename Done>
+  bool waitsignals(int ms, Done done);
   std::string takescreen() const;
   std::string restorestring(bool end = true) const;
   void armemergency();
@@ -220,15 +222,12 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   if (!caps_.known || caps_.linuxconsole) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
-  const int64_t until = NOWMS() + RESIZEWAITMS;
-  for (;;) {
-    handlesignals();  // SIGWINCH reads the size again; a terminating signal ends the run
-    readsize();
-    if (cols_ >= columns && rows_ >= rows) return true;
-    const int64_t left = until - NOWMS();
-    if (left <= 0) break;
-    pollfd p{SIGNALFD(), POLLIN, 0};
-    ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, static_cast<int>(left));
+  // SIGWINCH says the size came; the size is read again after every wake, and once at the end.
+  if (waitsignals(RESIZEWAITMS, [&] {
+        readsize();
+        return cols_ >= columns && rows_ >= rows;
+      })) {
+    return true;
   }
   if (rows_ != startrows_ || cols_ != startcols_) draw(resizerequest(startrows_, startcols_));
   resized_ = false;
@@ -237,15 +236,8 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
 
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
-  std::string out;
-  if (screen_ == Screen::Alternate) {
-    out += caps_.smcup;
-    out += caps_.smkx;
-    out += seq::AUTOWRAPOFF;
-  } else {
-    out += caps_.smkx;
-  }
-  return out;
+  if (screen_ != Screen::Alternate) return caps_.smkx;
+  return caps_.smcup + caps_.smkx + std::string(seq::AUTOWRAPOFF);
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
@@ -372,11 +364,19 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
 }
 
 void TerminalBackend::pause() {
-  const int64_t until = NOWMS() + PAUSEMS;
+  waitsignals(PAUSEMS, [] { return false; });
+}
+
+// Waits ms, blocked on the self-pipe, acting on the signals that come meanwhile (a terminating
+// one unwinds to the end); true as soon as done() holds, checked after each wake.
+template <typename Done>
+bool TerminalBackend::waitsignals(int ms, Done done) {
+  const int64_t until = NOWMS() + ms;
   for (;;) {
     handlesignals();
+    if (done()) return true;
     const int64_t left = until - NOWMS();
-    if (left <= 0) return;
+    if (left <= 0) return false;
     pollfd p{SIGNALFD(), POLLIN, 0};
     ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, static_cast<int>(left));
   }
