@@ -83,22 +83,6 @@ struct Movement {
   bool bycolumn = false;  // across by CHA to the column instead
 };
 
-}  // namespace
-
-void APPENDPOSITION(std::string& out, int row, int col) {
-  out += seq::CSI;
-  if (col != 1) {
-    appendnumber(out, row);
-    out += ';';
-    appendnumber(out, col);
-  } else if (row != 1) {
-    appendnumber(out, row);
-  }
-  out += seq::POSITIONEND;
-}
-
-namespace {
-
 Movement plan(std::optional<Position> from, int row, int col) {
   Movement m;
   m.size = positionsize(row, col);
@@ -146,13 +130,25 @@ std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
 }
 
-}  // namespace
-
 // The PC palette as colour specifications, for the cursor's colour.
 constexpr std::array<std::string_view, 16> kPalette{
     "rgb:00/00/00", "rgb:00/00/aa", "rgb:00/aa/00", "rgb:00/aa/aa", "rgb:aa/00/00", "rgb:aa/00/aa",
     "rgb:aa/55/00", "rgb:aa/aa/aa", "rgb:55/55/55", "rgb:55/55/ff", "rgb:55/ff/55", "rgb:55/ff/ff",
     "rgb:ff/55/55", "rgb:ff/55/ff", "rgb:ff/ff/55", "rgb:ff/ff/ff"};
+
+}  // namespace
+
+void APPENDPOSITION(std::string& out, int row, int col) {
+  out += seq::CSI;
+  if (col != 1) {
+    appendnumber(out, row);
+    out += ';';
+    appendnumber(out, col);
+  } else if (row != 1) {
+    appendnumber(out, row);
+  }
+  out += seq::POSITIONEND;
+}
 
 Renderer::Renderer(RenderOptions options)
     : linuxconsole_(options.linuxconsole),
