@@ -23,7 +23,8 @@ namespace {
 constexpr int MENUX = 1;       // column of the main menu's left edge
 constexpr int MENUY = 14;      // row of its top edge
 constexpr int MENUWIDTH = 15;  // columns of its items
-constexpr int DIALOGX = 18;    // column of an entry dialog's left edge
+// The column right of the main menu's frame: the save question's and the dialogs' left edge.
+constexpr int BESIDEMENU = MENUX + MENUWIDTH + 2;
 
 using namespace tui::colour;
 using tui::boxstyle::HALFBLOCKS;
@@ -50,7 +51,7 @@ void leave() {
   if (CHANGED != 1) return;
   tui::SETMENUTEXT(1, "SAVE CHANGES");
   tui::SETMENUTEXT(2, "DISCARD CHANGES");
-  tui::SELECTMENU(MENUX + 17, MENUY, 2, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
+  tui::SELECTMENU(BESIDEMENU, MENUY, 2, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
                   BRIGHTWHITE);
   if (tui::MENUCHOICE == 1) WRITEVALUES();
 }
@@ -60,10 +61,10 @@ void edit(int item) {
   const ValueField& field = FIELD(item);
   const int y = MENUY - 1 + item;
   if (item == 1) {
-    tui::ENTERHEALTH(field.minimum, field.maximum, DIALOGX, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
+    tui::ENTERHEALTH(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
                      HALFBLOCKS);
   } else {
-    tui::ENTERAMOUNT(field.minimum, field.maximum, DIALOGX, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
+    tui::ENTERAMOUNT(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
                      HALFBLOCKS);
   }
   SETVALUE(item, tui::ENTRYVALUE);
