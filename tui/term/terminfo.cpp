@@ -160,6 +160,8 @@ void fillin(TermCaps& caps, const std::string& name) {
   }
   if (caps.cursorcolour.empty()) {
     if (name.starts_with("rxvt")) {
+      // It ignores OSC 112 and answers no question for the colour, so the end can't undo this;
+      // a cursor left in a colour beats one that can't be seen.
       caps.cursorcolour = seq::CURSORCOLOUR;
       caps.resetcolour = seq::CURSORCOLOURRESET;
     } else if (name.starts_with("mlterm")) {
