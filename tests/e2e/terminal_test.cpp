@@ -355,27 +355,39 @@ TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
 }
 
 // On a display that already had the size, the end leaves the last screen, including what was
-// drawn after the last wait, with the cursor shown where the grid's is.
+// drawn after the last wait, with the cursor at the start of the row below the lowest row drawn
+// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls.
 TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
-  open(50, 80);
-  auto b = make();
-  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
-  tui::CONSOLE = tui::Console{};
-  tui::CONSOLE.backend = b.get();
-  tui::CONSOLE.used = true;
-  b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
-  sent();
-  // Drawn after the last wait: the end shows it before giving the terminal back.
-  const tui::EndState end = tui::RUNPROGRAM([] {
-    tui::CONSOLE.grid.move(7, 9);
-    tui::CONSOLE.grid.put('Q', 0x07);
-  });
-  const std::string out = sent();
-  tui::CONSOLE.backend = nullptr;
-  EXPECT_EQ(end.status, 0);
-  EXPECT_TRUE(out.starts_with("\x1b[7;9H\x1b[37mQ")) << out;
-  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h\x1b[7;10H")) << out;
+  struct Case {
+    int row;                  // where Q is drawn after the last wait
+    std::string_view cursor;  // how the end places the cursor
+  };
+  for (const Case c : {Case{7, "\x1b[8H"}, Case{50, "\x1b[50H\n"}}) {
+    open(50, 80);
+    auto b = make();
+    ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+    tui::CONSOLE = tui::Console{};
+    tui::CONSOLE.backend = b.get();
+    tui::CONSOLE.used = true;
+    tui::CONSOLE.grid.move(3, 1);
+    tui::CONSOLE.grid.put('P', 0x07);
+    b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
+    sent();
+    // Drawn after the last wait: the end shows it before giving the terminal back.
+    const tui::EndState end = tui::RUNPROGRAM([&c] {
+      tui::CONSOLE.grid.move(c.row, 9);
+      tui::CONSOLE.grid.put('Q', 0x07);
+    });
+    const std::string out = sent();
+    tui::CONSOLE.backend = nullptr;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_NE(out.find(";9HQ"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h" + std::string(c.cursor)))
+        << c.row << ": " << out;
+    b.reset();
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's de
 inline constexpr std::string_view SGRBLACK = "\x1b[0;40m";  // defaults on a black background
 inline constexpr std::string_view HOME = "\x1b[H";
 inline constexpr std::string_view ERASEDISPLAY = "\x1b[2J";
+inline constexpr std::string_view LINEFEED = "\n";  // down a row, scrolling at the bottom
 inline constexpr char SGREND = 'm';
 inline constexpr char POSITIONEND = 'H';  // CUP
 inline constexpr char UPEND = 'A';        // CUU

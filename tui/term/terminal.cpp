@@ -408,10 +408,12 @@ void TerminalBackend::restore() {
   if (life_ == Life::Restored) return;
   if (screen_ != Screen::Unused && life_ == Life::Running) {
     std::string out = restorestring();
-    // The cursor shows where the grid's is, unless plain output has moved it on since.
+    // The last screen stays: the shell's prompt goes below the lowest row drawn on, unless
+    // plain output has moved the cursor on since. Below the bottom row, one line scrolls.
     if (screen_ == Screen::Normal && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
-      APPENDPOSITION(out, std::clamp(lastcursor_.row, 1, rows_),
-                     std::clamp(lastcursor_.col, 1, cols_));
+      const int below = renderer_.lowestdrawn() + 1;
+      APPENDPOSITION(out, std::min(below, rows_), 1);
+      if (below > rows_) out += seq::LINEFEED;
     }
     draw(out);
   }
