@@ -183,6 +183,37 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
   }
 }
 
+// konsole, known by KONSOLE_VERSION, changes the size its pseudo-terminal reports without
+// growing its window: it is not asked, and the screen can't be shown, with nothing sent.
+TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
+  open(24, 80);
+  ::setenv("KONSOLE_VERSION", "221203", 1);
+  auto b = make("xterm");
+  ::unsetenv("KONSOLE_VERSION");
+  EXPECT_EQ(b->setscreen(80, 50), SwitchResult::CannotShow);
+  b->restore();
+  EXPECT_EQ(sent(), "");
+}
+
+// Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
+// block for mlterm, which shows CSI 0 SP q as a blinking one; CSI 0 SP q for the others.
+TEST_F(PtyTest, CursorShapeBackWithoutSe) {
+  for (const auto& [term, reset] :
+       {std::pair{"mlterm", "\x1b[2 q"}, {"rxvt-unicode", "\x1b[0 q"}}) {
+    SCOPED_TRACE(term);
+    open(60, 100);
+    auto b = make(term);
+    ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
+    b->present(tui::Grid{}, {3, 3}, tui::CursorShape::Underline);
+    sent();
+    b->restore();
+    const std::string end = sent();
+    EXPECT_TRUE(end.starts_with(std::string("\x1b[0m") + reset)) << end;
+    b.reset();
+    TearDown();
+  }
+}
+
 // A generic or hardcopy entry can't show the screen; it is told from an unknown type, which is
 // served as xterm.
 TEST_F(PtyTest, GenericAndHardcopyEntries) {

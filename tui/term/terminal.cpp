@@ -133,6 +133,7 @@ class TerminalBackend final : public Backend {
   void draw(std::string_view bytes) const { writeall(display_, bytes); }
 
   int input_;                       // the keyboard
+  bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
@@ -157,6 +158,8 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
+      windowgrows_(setup.windowgrows ? *setup.windowgrows
+                                     : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
       utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
@@ -218,8 +221,9 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 // waits a short while for the new size. True when it came; otherwise the window is asked back
 // to its start-up size, if it changed at all.
 bool TerminalBackend::resizewindow(int columns, int rows) {
-  // Only a terminal that knows itself can be asked; the Linux console has no window.
-  if (!caps_.known || caps_.linuxconsole) return false;
+  // Only a terminal that knows itself can be asked; the Linux console has no window, and one
+  // whose window would not really grow is not asked at all.
+  if (!caps_.known || caps_.linuxconsole || !windowgrows_) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
   // SIGWINCH says the size came; the size is read again after every wake, and once at the end.

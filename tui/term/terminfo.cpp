@@ -155,6 +155,8 @@ void fillin(TermCaps& caps, const std::string& name) {
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
   if (caps.linuxconsole) {
     caps.resetcursor = seq::LINUXCURSORDEFAULT;
+  } else if (caps.resetcursor.empty() && name.starts_with("mlterm")) {
+    caps.resetcursor = seq::CURSORBLOCK;  // its own default, steady; it blinks on CSI 0 SP q
   } else if (caps.resetcursor.empty()) {
     caps.resetcursor = seq::CURSORDEFAULT;
   }
