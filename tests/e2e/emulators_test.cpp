@@ -500,7 +500,9 @@ TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
-                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt),
+                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt,
+                                           Emulator::kKitty, Emulator::kXfce, Emulator::kLxterminal,
+                                           Emulator::kMlterm, Emulator::kKonsole),
                          emulatorname);
 
 // Whether no cell shows the program's colours (blue or red): nothing of its screen is drawn.
