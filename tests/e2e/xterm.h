@@ -127,6 +127,9 @@ class XSession {
   // The pixel rows y0..y1 (from the top of the cell, 0-based) of column x, row y: how many of
   // their pixels are not rgb.
   int differing(const Shot& shot, int x, int y, int y0, int y1, Rgb rgb) const;
+  // The grid's top-left corner in the window, in pixels.
+  int left() const { return left_; }
+  int top() const { return top_; }
   // The cell's size in pixels.
   int cellwidth() const { return cw_; }
   int cellheight() const { return ch_; }
