@@ -534,18 +534,23 @@ double contrast(e2e::Rgb a, e2e::Rgb b) {
 
 // An underline cursor's contrast with the cell's black: over the pixel rows of the cell's lower
 // half, the best of each row's weakest pixel, one pixel spared (xterm's underline stops one
-// short of the cell's edge), so that only a line across the cell counts, not a glyph's foot.
-double underlinecontrast(const XSession& x, const Shot& s, int col, int row) {
+// short of the cell's edge), so that only a line across the cell counts. Over a glyph, only the
+// rows that differ from plain, the same cell without the cursor, count: not the glyph's foot.
+double underlinecontrast(const XSession& x, const Shot& s, int col, int row,
+                         const Shot* plain = nullptr) {
   const e2e::Rgb black = x.colour(kBlack);
   const int x0 = x.left() + (col - 1) * x.cellwidth();
   const int y0 = x.top() + (row - 1) * x.cellheight();
   double best = 1;
   for (int y = y0 + x.cellheight() / 2; y < y0 + x.cellheight(); ++y) {
     std::vector<double> line;
-    for (int px = x0; px < x0 + x.cellwidth(); ++px)
+    bool differs = plain == nullptr;
+    for (int px = x0; px < x0 + x.cellwidth(); ++px) {
       line.push_back(contrast(s.pixel(px, y), black));
+      differs = differs || !(s.pixel(px, y) == plain->pixel(px, y));
+    }
     std::sort(line.begin(), line.end());
-    best = std::max(best, line[1]);
+    if (differs) best = std::max(best, line[1]);
   }
   return best;
 }
@@ -615,7 +620,8 @@ TEST_P(E2eCursorContrast, CursorShowsAndTheDigitUnderItReads) {
   double after = 0;
   double over = 0;
   double block = 0;
-  // Each figure from the screenshot that first shows it at 3 : 1, else from the last one.
+  // Each figure from the screenshot that first shows it at 3 : 1, else from the last one, which
+  // AMMOTUNE_E2E_SHOTS keeps.
   const auto measure = [&](double& figure, const std::function<double(const Shot&)>& how,
                            const std::string& what) {
     const std::string why = x.waitfor(
@@ -624,16 +630,19 @@ TEST_P(E2eCursorContrast, CursorShowsAndTheDigitUnderItReads) {
           return figure >= 3 ? std::string() : what + " at " + std::to_string(figure) + " : 1";
         },
         std::chrono::seconds(3));
-    return why.empty() ? why : why + x.keep(who + "-" + what);
+    const std::string kept = x.keep(who + "-" + what);  // kept either way, to be looked at
+    return why.empty() ? why : why + kept;
   };
   x.keys({"1"});
   ASSERT_TRUE(shows(
       x, [&](const Shot& s) { return dialogshows(x, s, 2, "1", 1); }, "1", who));
   const std::string afterwhy = measure(
       after, [&](const Shot& s) { return underlinecontrast(x, s, 20, 16); }, "underline");
+  const Shot plain = x.last();  // the digit without the cursor
   x.keys({"Home"});
   const std::string overwhy = measure(
-      over, [&](const Shot& s) { return underlinecontrast(x, s, 19, 16); }, "underline-over");
+      over, [&](const Shot& s) { return underlinecontrast(x, s, 19, 16, &plain); },
+      "underline-over");
   x.keys({"ctrl+r"});
   const std::string blockwhy = measure(
       block, [&](const Shot& s) { return blockcontrast(x, s, 19, 16); }, "block");
