@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -486,6 +487,29 @@ TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
   EXPECT_EQ(x.status(), 0);
   EXPECT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
   EXPECT_EQ(x.bytes(), original_);
+}
+
+// After the dialog has shown its cursor, the end gives the shell its cursor in the shape it had:
+// steady where the emulator's default is (mlterm's entry has no reset string for the shape, and
+// mlterm blinks on the usual default). kitty and VTE blink by default, and are left out.
+TEST_P(E2eEmulator, CursorAfterTheEndAsBefore) {
+  const Emulator e = GetParam();
+  if (e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal) {
+    GTEST_SKIP() << e2e::name(e) << "'s cursor blinks by default";
+  }
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
+  x.keys({"Down", "Return"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "dialog"));
+  x.keys({"ctrl+r", "Return", "Escape", "Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  ASSERT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
+  // Shown on every screenshot for two seconds: a blink would leave it out of some.
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Shot s = x.shot();
+    ASSERT_GT(x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())), 0)
+        << "the cursor blinks" << x.keep(label("blinking"));
+  }
 }
 
 // On exactly 80 x 50 nothing is switched: the last screen stays, "DISCARD CHANGES" in its

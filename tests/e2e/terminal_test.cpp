@@ -196,10 +196,11 @@ TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
 }
 
 // Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
-// block for mlterm, which shows CSI 0 SP q as a blinking one; CSI 0 SP q for the others.
+// block for mlterm and rxvt-unicode, which show CSI 0 SP q as a blinking one; CSI 0 SP q for
+// the others.
 TEST_F(PtyTest, CursorShapeBackWithoutSe) {
   for (const auto& [term, reset] :
-       {std::pair{"mlterm", "\x1b[2 q"}, {"rxvt-unicode", "\x1b[0 q"}}) {
+       {std::pair{"mlterm", "\x1b[2 q"}, {"rxvt-unicode", "\x1b[2 q"}, {"screen", "\x1b[0 q"}}) {
     SCOPED_TRACE(term);
     open(60, 100);
     auto b = make(term);

@@ -155,8 +155,9 @@ void fillin(TermCaps& caps, const std::string& name) {
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
   if (caps.linuxconsole) {
     caps.resetcursor = seq::LINUXCURSORDEFAULT;
-  } else if (caps.resetcursor.empty() && name.starts_with("mlterm")) {
-    caps.resetcursor = seq::CURSORBLOCK;  // its own default, steady; it blinks on CSI 0 SP q
+  } else if (caps.resetcursor.empty() && (name.starts_with("mlterm") || name.starts_with("rxvt"))) {
+    // Their own default, a steady block: both blink on CSI 0 SP q, and neither entry has Se.
+    caps.resetcursor = seq::CURSORBLOCK;
   } else if (caps.resetcursor.empty()) {
     caps.resetcursor = seq::CURSORDEFAULT;
   }
