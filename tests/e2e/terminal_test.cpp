@@ -108,7 +108,10 @@ TEST_F(PtyTest, SizeRule) {
     auto b = make(c.term);
     EXPECT_EQ(sent(), "");  // nothing at start
     EXPECT_EQ(b->setscreen(80, 50), c.result);
-    const std::string out = sent();
+    // An entry without a reset for the cursor's shape (vt52's) asks for it first.
+    const std::string query = "\x1bP$q q\x1b\\\x1b[c";
+    std::string out = sent();
+    if (out.starts_with(query)) out.erase(0, query.size());
     const bool small = c.rows < 50 || c.cols < 80;
     if (c.result == SwitchResult::Switched) {
       // The alternate screen (the entry's, else xterm's), keypad-transmit, autowrap off, cursor
@@ -213,6 +216,28 @@ TEST_F(PtyTest, CursorShapeBackWithoutSe) {
     b.reset();
     TearDown();
   }
+}
+
+// Where the entry has no Se and the terminal answers the question for its cursor style
+// (DECRQSS), the end puts back the style it answered; a key typed meanwhile is still read.
+TEST_F(PtyTest, CursorShapeBackAsTheTerminalSays) {
+  open(60, 100);
+  auto b = make("screen");
+  // The terminal's part: answer the question, a key typed just before the answers.
+  std::thread terminal([this] {
+    std::string got;
+    for (int i = 0; i < 100 && got.find("\x1b[c") == std::string::npos; ++i) got += sent();
+    EXPECT_TRUE(got.starts_with("\x1bP$q q\x1b\\\x1b[c")) << got;
+    type("x\x1bP1$r4 q\x1b\\\x1b[?62;22c");
+  });
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
+  terminal.join();
+  b->present(tui::Grid{}, {3, 3}, tui::CursorShape::HalfBlock);
+  EXPECT_EQ(b->readkey(true).key, "x");
+  sent();
+  b->restore();
+  const std::string end = sent();
+  EXPECT_TRUE(end.starts_with("\x1b[0m\x1b[4 q")) << end;
 }
 
 // A generic or hardcopy entry can't show the screen; it is told from an unknown type, which is

@@ -196,4 +196,51 @@ void Keyboard::discard() {
   breaks_ = 0;
 }
 
+std::string Keyboard::answers(int ms) {
+  if (!raw_) return {};
+  std::string got;
+  std::size_t end = std::string::npos;  // just past the device attributes answer
+  const int64_t until = NOWMS() + ms;
+  while (end == std::string::npos) {
+    const int64_t left = until - NOWMS();
+    if (left <= 0) break;
+    const Ready ready = waitready(input_, static_cast<int>(left));
+    if (ready.failed || !ready.readable) continue;
+    std::array<char, 256> buf;  // read fills what it returns
+    const ssize_t n = ::read(input_, buf.data(), buf.size());
+    if (n <= 0) break;  // a hang-up: the next read of a key finds it
+    got.append(buf.data(), static_cast<std::size_t>(n));
+    for (std::size_t at = got.find("\x1b[?"); at != std::string::npos && end == std::string::npos;
+         at = got.find("\x1b[?", at + 1)) {
+      const std::size_t stop = got.find_first_not_of("0123456789;", at + 3);
+      if (stop != std::string::npos && got[stop] == 'c') end = stop + 1;
+    }
+  }
+  // The answers are the device control strings (ESC P ... ESC \) and the device attributes;
+  // everything else was typed.
+  std::string answered;
+  std::string typed;
+  const std::size_t upto = end == std::string::npos ? got.size() : end;
+  for (std::size_t at = 0; at < upto;) {
+    if (got.compare(at, 2, "\x1bP") == 0) {
+      const std::size_t st = got.find("\x1b\\", at);
+      const std::size_t next = st == std::string::npos ? upto : std::min(st + 2, upto);
+      answered.append(got, at, next - at);
+      at = next;
+    } else if (end != std::string::npos && got.compare(at, 3, "\x1b[?") == 0 &&
+               got.find_first_not_of("0123456789;", at + 3) == end - 1) {
+      answered.append(got, at, end - at);
+      at = end;
+    } else {
+      typed += got[at++];
+    }
+  }
+  typed.append(got, upto, std::string::npos);
+  if (!typed.empty()) {
+    decoder_.feed(typed);
+    clock_ = NOWMS();
+  }
+  return answered;
+}
+
 }  // namespace tui

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
+constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
 
 // XTWINOPS: the window resized to rows x columns.
 std::string resizerequest(int rows, int columns) {
@@ -125,6 +126,7 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  void askcursorshape();
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -197,6 +199,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
   const bool fits = startcols_ >= columns && startrows_ >= rows;
   if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.linuxconsole,
@@ -236,6 +239,24 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   if (rows_ != startrows_ || cols_ != startcols_) draw(resizerequest(startrows_, startcols_));
   resized_ = false;
   return false;
+}
+
+// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
+// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
+// be this terminal in raw mode, where the answer can be read.
+void TerminalBackend::askcursorshape() {
+  caps_.askshape = false;
+  if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
+  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
+  const std::string got = keyboard_.answers(ANSWERWAITMS);
+  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
+  if (at == std::string::npos) return;
+  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
+  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
+      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
+    return;
+  }
+  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.

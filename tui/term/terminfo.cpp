@@ -153,6 +153,7 @@ TermCaps xtermdefaults(int fd) {
 void fillin(TermCaps& caps, const std::string& name) {
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  caps.askshape = caps.resetcursor.empty() && !caps.linuxconsole;
   if (caps.linuxconsole) {
     caps.resetcursor = seq::LINUXCURSORDEFAULT;
   } else if (caps.resetcursor.empty() && (name.starts_with("mlterm") || name.starts_with("rxvt"))) {
