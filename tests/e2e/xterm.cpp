@@ -53,38 +53,20 @@ constexpr Palette kXtermPalette = {{{0x00, 0x00, 0x00},
                                     {0xff, 0x00, 0xff},
                                     {0x00, 0xff, 0xff},
                                     {0xff, 0xff, 0xff}}};
-constexpr Palette kUrxvtPalette = {{{0x00, 0x00, 0x00},
-                                    {0xcd, 0x00, 0x00},
-                                    {0x00, 0xcd, 0x00},
-                                    {0xcd, 0xcd, 0x00},
-                                    {0x00, 0x00, 0xcd},
-                                    {0xcd, 0x00, 0xcd},
-                                    {0x00, 0xcd, 0xcd},
-                                    {0xe5, 0xe5, 0xe5},
-                                    {0x4d, 0x4d, 0x4d},
-                                    {0xff, 0x00, 0x00},
-                                    {0x00, 0xff, 0x00},
-                                    {0xff, 0xff, 0x00},
-                                    {0x00, 0x00, 0xff},
-                                    {0xff, 0x00, 0xff},
-                                    {0x00, 0xff, 0xff},
-                                    {0xff, 0xff, 0xff}}};
-constexpr Palette kMltermPalette = {{{0x00, 0x00, 0x00},
-                                     {0xcd, 0x00, 0x00},
-                                     {0x00, 0xcd, 0x00},
-                                     {0xcd, 0xcd, 0x00},
-                                     {0x00, 0x00, 0xee},
-                                     {0xcd, 0x00, 0xcd},
-                                     {0x00, 0xcd, 0xcd},
-                                     {0xe5, 0xe5, 0xe5},
-                                     {0x50, 0x50, 0x50},
-                                     {0xff, 0x00, 0x00},
-                                     {0x00, 0xff, 0x00},
-                                     {0xff, 0xff, 0x00},
-                                     {0x5c, 0x5c, 0xff},
-                                     {0xff, 0x00, 0xff},
-                                     {0x00, 0xff, 0xff},
-                                     {0xff, 0xff, 0xff}}};
+// rxvt-unicode: its own blue, dark grey and light blue.
+constexpr Palette kUrxvtPalette = [] {
+  Palette p = kXtermPalette;
+  p[4] = {0x00, 0x00, 0xcd};
+  p[8] = {0x4d, 0x4d, 0x4d};
+  p[12] = {0x00, 0x00, 0xff};
+  return p;
+}();
+// mlterm: its own dark grey.
+constexpr Palette kMltermPalette = [] {
+  Palette p = kXtermPalette;
+  p[8] = {0x50, 0x50, 0x50};
+  return p;
+}();
 constexpr Palette kVtePalette = {{{0x00, 0x00, 0x00},
                                   {0xaa, 0x00, 0x00},
                                   {0x00, 0xaa, 0x00},
