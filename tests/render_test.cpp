@@ -238,7 +238,7 @@ TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
 // Without back-colour erase the erase shows the terminal's own background, so the first frame
 // writes every cell of the display as a black space, row by row, and returns to the top left.
 TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
-  Renderer r(tui::RenderOptions{.bce = false});
+  Renderer r(tui::RenderOptions{.acsc = {}, .bce = false});
   r.resize(3, 4);
   Grid g;
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden),
@@ -246,18 +246,21 @@ TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
 }
 
-// Where the terminal can colour its cursor, a shown cursor takes the colour of the text under
-// it (black text a grey one), sent again only when that changes.
-TEST(Renderer, CursorInTheColourOfItsText) {
-  Renderer r(tui::RenderOptions{.cursorcolour = "<%p1%s>"});
+// Where the terminal can colour its cursor, a shown cursor is grey whatever the text under it,
+// sent once, and again only after something else wrote to the display.
+TEST(Renderer, CursorInOneGrey) {
+  Renderer r(tui::RenderOptions{.acsc = {}, .cursorcolour = "<%p1%s>"});
   Grid g;
   write(g, 5, 10, "AB", 0x0E);  // yellow
+  write(g, 6, 10, "C", 0x00);   // black
   r.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_FALSE(r.colourchanged());
-  EXPECT_EQ(r.frame(g, {5, 10}, CursorShape::Underline), "\x1b[2D\x1b[4 q<rgb:ff/ff/55>\x1b[?25h");
-  EXPECT_EQ(r.frame(g, {5, 11}, CursorShape::Underline), "A");  // same colour: nothing more
-  EXPECT_EQ(r.frame(g, {6, 11}, CursorShape::Underline), "\x1b[B<rgb:aa/aa/aa>");
+  EXPECT_EQ(r.frame(g, {5, 10}, CursorShape::Underline), "\x1b[2D\x1b[4 q<rgb:80/80/80>\x1b[?25h");
+  EXPECT_EQ(r.frame(g, {6, 10}, CursorShape::HalfBlock), "\x1b[B\x1b[2 q");
   EXPECT_TRUE(r.colourchanged());
+  r.forgetmodes();
+  EXPECT_EQ(r.frame(g, {6, 10}, CursorShape::HalfBlock),
+            "\x1b[6;10H\x1b[2 q<rgb:80/80/80>\x1b[?25h");
   Renderer plain;
   plain.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_EQ(plain.frame(g, {5, 10}, CursorShape::Underline), "\x1b[2D\x1b[4 q\x1b[?25h");

@@ -4,8 +4,13 @@
 // DOOM.EXE and by where the text and the highlight stand on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "e2e/doom.h"
@@ -303,10 +308,10 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
 
   // Starts the program on the demo file in a window of cols x rows and waits for its first
   // screen; original_ holds the file's bytes before.
-  void startdemo(int cols = 100, int rows = 60) {
+  void startdemo(int cols = 100, int rows = 60, const std::string& after = "") {
     x.makedemo();
     original_ = x.bytes();
-    x.start(XLaunch(GetParam()).size(cols, rows), kBefore);
+    x.start(XLaunch(GetParam()).size(cols, rows).printafter(after), kBefore);
     ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s); }, "first screen"));
   }
 
@@ -441,25 +446,30 @@ TEST_P(E2eEmulator, InsertDeleteAndCtrlEnd) {
 // While the line editor waits, the cursor shows on the dialog's black cells: an underline in
 // overwrite mode, a block in insert mode (switched here with Ctrl+R, which every emulator
 // sends alike). rxvt-unicode draws it in its default foreground, black, unless the program
-// gives it a colour.
+// gives it a colour. mlterm colours only its block: its underline stays black, unchecked.
 TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
+  const bool underlines = GetParam() != Emulator::kMlterm;
+  const auto underline = [&](const Shot& s, int col) {
+    return underlines ? cursorshows(x, s, col, 16, false) : std::string();
+  };
   ASSERT_NO_FATAL_FAILURE(startdemo());
   x.keys({"Down", "Return"});
-  ASSERT_TRUE(screen(
-      [&](const Shot& s) { return dialogshows(x, s, 2, "", 0) + cursorshows(x, s, 19, 16, false); },
-      "underline cursor on the empty entry"));
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0) + underline(s, 19); },
+                     "underline cursor on the empty entry"));
   x.keys({"1"});
-  ASSERT_TRUE(screen(
-      [&](const Shot& s) {
-        return dialogshows(x, s, 2, "1", 1) + cursorshows(x, s, 20, 16, false);
-      },
-      "underline cursor behind 1"));
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "1", 1) + underline(s, 20); },
+                     "underline cursor behind 1"));
   x.keys({"ctrl+r"});
   ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, true); },
                      "block cursor in insert mode"));
   x.keys({"End"});
-  ASSERT_TRUE(screen([&](const Shot& s) { return cursorshows(x, s, 20, 16, false); },
-                     "underline cursor after End"));
+  ASSERT_TRUE(screen(
+      [&](const Shot& s) {
+        return underlines                                ? underline(s, 20)
+               : cursorshows(x, s, 20, 16, true).empty() ? "block"
+                                                         : "";
+      },
+      "underline cursor after End"));
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[1] = 1;
@@ -479,10 +489,33 @@ TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
   EXPECT_EQ(x.bytes(), original_);
 }
 
+// After the dialog has shown its cursor, the end gives the shell its cursor in the shape it had:
+// steady where the emulator's default is (mlterm's entry has no reset string for the shape, and
+// mlterm blinks on the usual default). kitty and VTE blink by default, and are left out.
+TEST_P(E2eEmulator, CursorAfterTheEndAsBefore) {
+  const Emulator e = GetParam();
+  if (e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal) {
+    GTEST_SKIP() << e2e::name(e) << "'s cursor blinks by default";
+  }
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
+  x.keys({"Down", "Return"});
+  ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "dialog"));
+  x.keys({"ctrl+r", "Return", "Escape", "Escape"});
+  ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
+  ASSERT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
+  // Shown on every screenshot for two seconds: a blink would leave it out of some.
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Shot s = x.shot();
+    ASSERT_GT(x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())), 0)
+        << "the cursor blinks" << x.keep(label("blinking"));
+  }
+}
+
 // On exactly 80 x 50 nothing is switched: the last screen stays, "DISCARD CHANGES" in its
-// chosen look, bright white on red, with the cursor shown again over one of its cells.
+// chosen look, bright white on red, and what the shell prints next starts on row 31, below it.
 TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
-  ASSERT_NO_FATAL_FAILURE(startdemo(80, 50));
+  ASSERT_NO_FATAL_FAILURE(startdemo(80, 50, "after"));
   x.keys({"Up"});
   ASSERT_TRUE(screen([&](const Shot& s) { return highlighton(x, s, 15); }, "highlight on 15"));
   x.keys({"Return"});
@@ -491,17 +524,188 @@ TEST_P(E2eEmulator, ExactSizeKeepsTheLastScreen) {
   const auto first = e2e::firstscreen(e2e::kDefault);
   EXPECT_TRUE(screen(
       [&](const Shot& s) {
-        return areais(
-            x, s, 1, 80, 1, 50,
-            [&](int col, int row) { return passink(first, col, row, 15, true); }, 1);
+        std::string out = areais(x, s, 1, 80, 1, 30, [&](int col, int row) {
+          return passink(first, col, row, 15, true);
+        });
+        for (int col = 1; col <= 5; ++col) {
+          out += cellis(x, s, col, 31, x.defaultfg(), x.defaultbg());
+        }
+        return out;
       },
-      "last screen"));
+      "last screen, and the shell's next line below it"));
   EXPECT_EQ(x.bytes(), original_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, E2eEmulator,
-                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt),
+                         ::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt,
+                                           Emulator::kKitty, Emulator::kXfce, Emulator::kLxterminal,
+                                           Emulator::kMlterm, Emulator::kKonsole),
                          emulatorname);
+
+// The luminance contrast of two colours, as WCAG reckons it: 1 (alike) to 21 (black, white).
+double contrast(e2e::Rgb a, e2e::Rgb b) {
+  const auto lum = [](e2e::Rgb c) {
+    const auto lin = [](int v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+  };
+  const double la = lum(a);
+  const double lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// An underline cursor's contrast with the cell's black: over the pixel rows of the cell's lower
+// half, the best of each row's weakest pixel, one pixel spared (xterm's underline stops one
+// short of the cell's edge), so that only a line across the cell counts. Over a glyph, only the
+// rows that differ from plain, the same cell without the cursor, count: not the glyph's foot.
+double underlinecontrast(const XSession& x, const Shot& s, int col, int row,
+                         const Shot* plain = nullptr) {
+  const e2e::Rgb black = x.colour(kBlack);
+  const int x0 = x.left() + (col - 1) * x.cellwidth();
+  const int y0 = x.top() + (row - 1) * x.cellheight();
+  double best = 1;
+  for (int y = y0 + x.cellheight() / 2; y < y0 + x.cellheight(); ++y) {
+    std::vector<double> line;
+    bool differs = plain == nullptr;
+    for (int px = x0; px < x0 + x.cellwidth(); ++px) {
+      line.push_back(contrast(s.pixel(px, y), black));
+      differs = differs || !(s.pixel(px, y) == plain->pixel(px, y));
+    }
+    std::sort(line.begin(), line.end());
+    if (differs) best = std::max(best, line[1]);
+  }
+  return best;
+}
+
+// A block cursor over a glyph: the contrast of the block (the cell's most common colour) with
+// the glyph (of the other colours shown by three pixels or more, the one that differs most).
+double blockcontrast(const XSession& x, const Shot& s, int col, int row) {
+  std::vector<std::pair<e2e::Rgb, int>> seen;
+  const int x0 = x.left() + (col - 1) * x.cellwidth();
+  const int y0 = x.top() + (row - 1) * x.cellheight();
+  for (int y = y0; y < y0 + x.cellheight(); ++y) {
+    for (int px = x0; px < x0 + x.cellwidth(); ++px) {
+      const e2e::Rgb p = s.pixel(px, y);
+      auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == p; });
+      if (it == seen.end()) {
+        seen.emplace_back(p, 1);
+      } else {
+        ++it->second;
+      }
+    }
+  }
+  if (seen.empty()) return 1;
+  const auto block = *std::max_element(
+      seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  double best = 1;
+  for (const auto& [rgb, n] : seen) {
+    if (n >= 3) best = std::max(best, contrast(rgb, block.first));
+  }
+  return best;
+}
+
+std::string hexof(e2e::Rgb c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buf;
+}
+
+// The emulator, and whether its profile is a dark one.
+using Profile = std::tuple<Emulator, bool>;
+
+class E2eCursorContrast : public ::testing::TestWithParam<Profile> {
+ protected:
+  void SetUp() override {
+    const std::string m = XSession::missing(XLaunch(std::get<0>(GetParam())));
+    if (!m.empty()) GTEST_SKIP() << m;
+  }
+};
+
+// The line editor's cursor shows on the dialog's black and leaves the digit under the block
+// readable, at 3 : 1 or more, measured on the pixels: the underline (overwrite mode) after the
+// typed digit and over it, and the block (insert mode, Ctrl+R) over it. mlterm colours only its
+// block and never shows the underline, which is left unchecked there (and said in the README).
+TEST_P(E2eCursorContrast, CursorShowsAndTheDigitUnderItReads) {
+  const auto [emulator, dark] = GetParam();
+  XSession x;
+  x.makedemo();
+  XLaunch launch(emulator);
+  if (dark) launch.darkprofile();
+  x.start(launch, kBefore);
+  const std::string who = std::string(e2e::name(emulator)) + (dark ? "-dark" : "-default");
+  ASSERT_TRUE(shows(
+      x, [&](const Shot& s) { return passshows(x, s); }, "first screen", who));
+  x.keys({"Down", "Return"});
+  ASSERT_TRUE(shows(
+      x, [&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "dialog", who));
+  const bool underlines = emulator != Emulator::kMlterm;
+  double after = 0;
+  double over = 0;
+  double block = 0;
+  // Each figure from the screenshot that first shows it at 3 : 1, else from the last one, which
+  // AMMOTUNE_E2E_SHOTS keeps.
+  const auto measure = [&](double& figure, const std::function<double(const Shot&)>& how,
+                           const std::string& what) {
+    const std::string why = x.waitfor(
+        [&](const Shot& s) {
+          figure = how(s);
+          return figure >= 3 ? std::string() : what + " at " + std::to_string(figure) + " : 1";
+        },
+        std::chrono::seconds(3));
+    const std::string kept = x.keep(who + "-" + what);  // kept either way, to be looked at
+    return why.empty() ? why : why + kept;
+  };
+  x.keys({"1"});
+  ASSERT_TRUE(shows(
+      x, [&](const Shot& s) { return dialogshows(x, s, 2, "1", 1); }, "1", who));
+  const std::string afterwhy = measure(
+      after, [&](const Shot& s) { return underlinecontrast(x, s, 20, 16); }, "underline");
+  const Shot plain = x.last();  // the digit without the cursor
+  x.keys({"Home"});
+  const std::string overwhy = measure(
+      over, [&](const Shot& s) { return underlinecontrast(x, s, 19, 16, &plain); },
+      "underline-over");
+  x.keys({"ctrl+r"});
+  const std::string blockwhy = measure(
+      block, [&](const Shot& s) { return blockcontrast(x, s, 19, 16); }, "block");
+  std::printf(
+      "[contrast] %s: underline after the digit %.2f, over it %.2f, block %.2f (black %s)\n",
+      who.c_str(), after, over, block, hexof(x.colour(kBlack)).c_str());
+  if (underlines) {
+    EXPECT_EQ(afterwhy, "");
+    EXPECT_EQ(overwhy, "");
+  }
+  EXPECT_EQ(blockwhy, "");
+  x.keys({"Return"});
+  e2e::Values values = e2e::kDefault;
+  values[1] = 1;
+  ASSERT_TRUE(shows(
+      x, [&](const Shot& s) { return passshows(x, s, values); }, "next pass", who));
+  x.keys({"Escape", "Escape"});
+  EXPECT_TRUE(x.waitend()) << x.keep(who + "-no-end");
+}
+
+std::string profilename(const ::testing::TestParamInfo<Profile>& info) {
+  return std::string(e2e::name(std::get<0>(info.param))) +
+         (std::get<1>(info.param) ? "Dark" : "Default");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, E2eCursorContrast,
+    ::testing::Combine(::testing::Values(Emulator::kXterm, Emulator::kUrxvt, Emulator::kSt,
+                                         Emulator::kKitty, Emulator::kXfce, Emulator::kLxterminal,
+                                         Emulator::kMlterm, Emulator::kKonsole),
+                       ::testing::Values(false)),
+    profilename);
+
+// A dark profile where the default is black on white; the others are dark by default.
+INSTANTIATE_TEST_SUITE_P(DarkProfiles, E2eCursorContrast,
+                         ::testing::Combine(::testing::Values(Emulator::kXterm, Emulator::kUrxvt,
+                                                              Emulator::kMlterm),
+                                            ::testing::Values(true)),
+                         profilename);
 
 // Whether no cell shows the program's colours (blue or red): nothing of its screen is drawn.
 std::string nothingdrawn(const XSession& x, const Shot& s) {
@@ -540,9 +744,11 @@ std::string blankwithcursorhome(const XSession& x, const Shot& s) {
 
 struct Resize {
   const char* name;                  // test name
-  Emulator emulator;                 // started at 80 x 24
+  Emulator emulator;                 // started at cols x rows
   std::vector<std::string> options;  // its options
   bool honoured;                     // it resizes its window when asked
+  int cols = 80;                     // the window's size at start
+  int rows = 24;
 };
 
 void PrintTo(const Resize& r, std::ostream* os) {
@@ -557,17 +763,18 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
   }
 };
 
-// Started in a window of 80 x 24, the program asks for 80 x 50. Where the emulator honours it
-// the program runs on the larger window and at the end gives the 80 x 24 window back, blank,
-// with the cursor at the top left. Where it does not, the program stops with error 5 on the
-// screen as found, drawing nothing, and the window keeps its size.
-TEST_P(E2eResize, AtEightyByTwentyFour) {
+// Started in a smaller window (80 x 24, or konsole's default 110 x 28), the program asks for
+// 80 x 50 rows. Where the window grows the program runs on it and at the end gives the window
+// its size back, blank, with the cursor at the top left. Where it does not (konsole, which only
+// says it did, is not asked), the program stops with error 5 on the screen as found, drawing
+// nothing, and the window keeps its size.
+TEST_P(E2eResize, InASmallerWindow) {
   const Resize& r = GetParam();
   XSession x;
   x.makedemo();
   const auto original = x.bytes();
   XLaunch launch(r.emulator);
-  launch.size(80, 24);
+  launch.size(r.cols, r.rows);
   for (const auto& o : r.options) launch.option(o);
   x.start(launch, kBefore);
   const std::string who = std::string(r.name) + "-";
@@ -575,7 +782,7 @@ TEST_P(E2eResize, AtEightyByTwentyFour) {
     ASSERT_TRUE(shows(
         x,
         [&](const Shot& s) {
-          const std::string size = sizeis(x, s, 80, 50);
+          const std::string size = sizeis(x, s, std::max(r.cols, 80), 50);
           return size.empty() ? passshows(x, s) : size;
         },
         "first screen on 80 x 50", r.name));
@@ -585,10 +792,10 @@ TEST_P(E2eResize, AtEightyByTwentyFour) {
     EXPECT_TRUE(shows(
         x,
         [&](const Shot& s) {
-          const std::string size = sizeis(x, s, 80, 24);
+          const std::string size = sizeis(x, s, r.cols, r.rows);
           return size.empty() ? blankwithcursorhome(x, s) : size;
         },
-        "blank 80 x 24 window at the end", r.name));
+        "blank window of the start-up size at the end", r.name));
   } else {
     // The report on row 3 and the prompt on row 5, in the default colours, under the shell's
     // line, which stays; nothing else.
@@ -598,15 +805,15 @@ TEST_P(E2eResize, AtEightyByTwentyFour) {
         x,
         [&](const Shot& s) {
           return cellis(x, s, 1, 1, kBlank, kGreen) + cellis(x, s, 1, 3, fg, bg) +
-                 cellis(x, s, 1, 5, fg, bg) + sizeis(x, s, 80, 24) + nothingdrawn(x, s);
+                 cellis(x, s, 1, 5, fg, bg) + sizeis(x, s, r.cols, r.rows) + nothingdrawn(x, s);
         },
         "report and prompt", r.name));
     EXPECT_EQ(x.status(), -1) << "ended without waiting for a key";
     ASSERT_TRUE(x.answerprompt()) << x.keep(who + "no-end");
     EXPECT_EQ(x.status(), 255);
     EXPECT_TRUE(shows(
-        x, [&](const Shot& s) { return sizeis(x, s, 80, 24) + nothingdrawn(x, s); },
-        "80 x 24 window at the end", r.name));
+        x, [&](const Shot& s) { return sizeis(x, s, r.cols, r.rows) + nothingdrawn(x, s); },
+        "window as it was at the end", r.name));
     if (r.emulator == Emulator::kXterm) {
       EXPECT_NE(x.log().find("Illegal function call in line 0 of module AMMOTUNE at address "),
                 std::string::npos)
@@ -623,7 +830,13 @@ INSTANTIATE_TEST_SUITE_P(Emulators, E2eResize,
                                                   {"-xrm", "XTerm*allowWindowOps: true"},
                                                   true},
                                            Resize{"Xterm", Emulator::kXterm, {}, false},
-                                           Resize{"St", Emulator::kSt, {}, false}),
+                                           Resize{"St", Emulator::kSt, {}, false},
+                                           Resize{"Kitty", Emulator::kKitty, {}, false},
+                                           Resize{"Xfce4Terminal", Emulator::kXfce, {}, true},
+                                           Resize{"Lxterminal", Emulator::kLxterminal, {}, false},
+                                           Resize{"Mlterm", Emulator::kMlterm, {}, true},
+                                           Resize{
+                                               "Konsole", Emulator::kKonsole, {}, false, 110, 28}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // GNU screen (TERM=screen inside, no back-colour erase) in an xterm whose own background is

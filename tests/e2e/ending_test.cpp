@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, E2eEnd,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // On exactly 80 x 50 nothing is switched: the program draws on the normal screen and its last
-// screen, the chosen item in its chosen look, stays there with the cursor shown again.
+// screen, the chosen item in its chosen look, stays there with the cursor shown again at the
+// start of row 31, below the menu's frame, where the shell's prompt then goes.
 TEST(E2eEnd, ExactSizeKeepsTheLastScreen) {
   Tmux t;
   t.makedemo();
@@ -61,7 +62,7 @@ TEST(E2eEnd, ExactSizeKeepsTheLastScreen) {
   t.keys({"Up", "Enter"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
-  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 0 30");
   EXPECT_EQ(t.visible(), e2e::firstscreen(e2e::kDefault)) << t.screen();
   // "DISCARD CHANGES", item 15 on row 29: bright white on red; item 14 above it red on black.
   const auto cells = t.cells();

@@ -108,7 +108,10 @@ TEST_F(PtyTest, SizeRule) {
     auto b = make(c.term);
     EXPECT_EQ(sent(), "");  // nothing at start
     EXPECT_EQ(b->setscreen(80, 50), c.result);
-    const std::string out = sent();
+    // An entry without a reset for the cursor's shape (vt52's) asks for it first.
+    const std::string query = "\x1bP$q q\x1b\\\x1b[c";
+    std::string out = sent();
+    if (out.starts_with(query)) out.erase(0, query.size());
     const bool small = c.rows < 50 || c.cols < 80;
     if (c.result == SwitchResult::Switched) {
       // The alternate screen (the entry's, else xterm's), keypad-transmit, autowrap off, cursor
@@ -181,6 +184,60 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
     b.reset();
     TearDown();
   }
+}
+
+// konsole, known by KONSOLE_VERSION, changes the size its pseudo-terminal reports without
+// growing its window: it is not asked, and the screen can't be shown, with nothing sent.
+TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
+  open(24, 80);
+  ::setenv("KONSOLE_VERSION", "221203", 1);
+  auto b = make("xterm");
+  ::unsetenv("KONSOLE_VERSION");
+  EXPECT_EQ(b->setscreen(80, 50), SwitchResult::CannotShow);
+  b->restore();
+  EXPECT_EQ(sent(), "");
+}
+
+// Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
+// block for mlterm and rxvt-unicode, which show CSI 0 SP q as a blinking one; CSI 0 SP q for
+// the others.
+TEST_F(PtyTest, CursorShapeBackWithoutSe) {
+  for (const auto& [term, reset] :
+       {std::pair{"mlterm", "\x1b[2 q"}, {"rxvt-unicode", "\x1b[2 q"}, {"screen", "\x1b[0 q"}}) {
+    SCOPED_TRACE(term);
+    open(60, 100);
+    auto b = make(term);
+    ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
+    b->present(tui::Grid{}, {3, 3}, tui::CursorShape::Underline);
+    sent();
+    b->restore();
+    const std::string end = sent();
+    EXPECT_TRUE(end.starts_with(std::string("\x1b[0m") + reset)) << end;
+    b.reset();
+    TearDown();
+  }
+}
+
+// Where the entry has no Se and the terminal answers the question for its cursor style
+// (DECRQSS), the end puts back the style it answered; a key typed meanwhile is still read.
+TEST_F(PtyTest, CursorShapeBackAsTheTerminalSays) {
+  open(60, 100);
+  auto b = make("screen");
+  // The terminal's part: answer the question, a key typed just before the answers.
+  std::thread terminal([this] {
+    std::string got;
+    for (int i = 0; i < 100 && got.find("\x1b[c") == std::string::npos; ++i) got += sent();
+    EXPECT_TRUE(got.starts_with("\x1bP$q q\x1b\\\x1b[c")) << got;
+    type("x\x1bP1$r4 q\x1b\\\x1b[?62;22c");
+  });
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
+  terminal.join();
+  b->present(tui::Grid{}, {3, 3}, tui::CursorShape::HalfBlock);
+  EXPECT_EQ(b->readkey(true).key, "x");
+  sent();
+  b->restore();
+  const std::string end = sent();
+  EXPECT_TRUE(end.starts_with("\x1b[0m\x1b[4 q")) << end;
 }
 
 // A generic or hardcopy entry can't show the screen; it is told from an unknown type, which is
@@ -355,27 +412,39 @@ TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
 }
 
 // On a display that already had the size, the end leaves the last screen, including what was
-// drawn after the last wait, with the cursor shown where the grid's is.
+// drawn after the last wait, with the cursor at the start of the row below the lowest row drawn
+// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls.
 TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
-  open(50, 80);
-  auto b = make();
-  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
-  tui::CONSOLE = tui::Console{};
-  tui::CONSOLE.backend = b.get();
-  tui::CONSOLE.used = true;
-  b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
-  sent();
-  // Drawn after the last wait: the end shows it before giving the terminal back.
-  const tui::EndState end = tui::RUNPROGRAM([] {
-    tui::CONSOLE.grid.move(7, 9);
-    tui::CONSOLE.grid.put('Q', 0x07);
-  });
-  const std::string out = sent();
-  tui::CONSOLE.backend = nullptr;
-  EXPECT_EQ(end.status, 0);
-  EXPECT_TRUE(out.starts_with("\x1b[7;9H\x1b[37mQ")) << out;
-  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h\x1b[7;10H")) << out;
+  struct Case {
+    int row;                  // where Q is drawn after the last wait
+    std::string_view cursor;  // how the end places the cursor
+  };
+  for (const Case c : {Case{7, "\x1b[8H"}, Case{50, "\x1b[50H\n"}}) {
+    open(50, 80);
+    auto b = make();
+    ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+    tui::CONSOLE = tui::Console{};
+    tui::CONSOLE.backend = b.get();
+    tui::CONSOLE.used = true;
+    tui::CONSOLE.grid.move(3, 1);
+    tui::CONSOLE.grid.put('P', 0x07);
+    b->present(tui::CONSOLE.grid, {1, 1}, tui::CursorShape::Hidden);
+    sent();
+    // Drawn after the last wait: the end shows it before giving the terminal back.
+    const tui::EndState end = tui::RUNPROGRAM([&c] {
+      tui::CONSOLE.grid.move(c.row, 9);
+      tui::CONSOLE.grid.put('Q', 0x07);
+    });
+    const std::string out = sent();
+    tui::CONSOLE.backend = nullptr;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_NE(out.find(";9HQ"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h" + std::string(c.cursor)))
+        << c.row << ": " << out;
+    b.reset();
+    TearDown();
+  }
 }
 
 }  // namespace

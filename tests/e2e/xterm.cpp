@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,39 +33,113 @@ constexpr auto kPoll = 30ms;
 constexpr const char* kXtermFace = "DejaVu Sans Mono:antialias=false";
 constexpr const char* kXftFont = "DejaVu Sans Mono:pixelsize=10:antialias=false";
 
-// The emulators' default palettes: xterm and st share xterm's, rxvt-unicode differs in two.
-constexpr std::array<Rgb, 16> kXtermPalette = {{{0x00, 0x00, 0x00},
-                                                {0xcd, 0x00, 0x00},
-                                                {0x00, 0xcd, 0x00},
-                                                {0xcd, 0xcd, 0x00},
-                                                {0x00, 0x00, 0xee},
-                                                {0xcd, 0x00, 0xcd},
-                                                {0x00, 0xcd, 0xcd},
-                                                {0xe5, 0xe5, 0xe5},
-                                                {0x7f, 0x7f, 0x7f},
-                                                {0xff, 0x00, 0x00},
-                                                {0x00, 0xff, 0x00},
-                                                {0xff, 0xff, 0x00},
-                                                {0x5c, 0x5c, 0xff},
-                                                {0xff, 0x00, 0xff},
-                                                {0x00, 0xff, 0xff},
-                                                {0xff, 0xff, 0xff}}};
-constexpr std::array<Rgb, 16> kUrxvtPalette = {{{0x00, 0x00, 0x00},
-                                                {0xcd, 0x00, 0x00},
-                                                {0x00, 0xcd, 0x00},
-                                                {0xcd, 0xcd, 0x00},
-                                                {0x00, 0x00, 0xcd},
-                                                {0xcd, 0x00, 0xcd},
-                                                {0x00, 0xcd, 0xcd},
-                                                {0xe5, 0xe5, 0xe5},
-                                                {0x4d, 0x4d, 0x4d},
-                                                {0xff, 0x00, 0x00},
-                                                {0x00, 0xff, 0x00},
-                                                {0xff, 0xff, 0x00},
-                                                {0x00, 0x00, 0xff},
-                                                {0xff, 0x00, 0xff},
-                                                {0x00, 0xff, 0xff},
-                                                {0xff, 0xff, 0xff}}};
+// The emulators' default palettes: xterm and st share xterm's, rxvt-unicode and mlterm differ
+// from it in a few; VTE (xfce4-terminal, lxterminal) has the PC's, kitty and konsole (Breeze)
+// their own.
+using Palette = std::array<Rgb, 16>;
+constexpr Palette kXtermPalette = {{{0x00, 0x00, 0x00},
+                                    {0xcd, 0x00, 0x00},
+                                    {0x00, 0xcd, 0x00},
+                                    {0xcd, 0xcd, 0x00},
+                                    {0x00, 0x00, 0xee},
+                                    {0xcd, 0x00, 0xcd},
+                                    {0x00, 0xcd, 0xcd},
+                                    {0xe5, 0xe5, 0xe5},
+                                    {0x7f, 0x7f, 0x7f},
+                                    {0xff, 0x00, 0x00},
+                                    {0x00, 0xff, 0x00},
+                                    {0xff, 0xff, 0x00},
+                                    {0x5c, 0x5c, 0xff},
+                                    {0xff, 0x00, 0xff},
+                                    {0x00, 0xff, 0xff},
+                                    {0xff, 0xff, 0xff}}};
+// rxvt-unicode: its own blue, dark grey and light blue.
+constexpr Palette kUrxvtPalette = [] {
+  Palette p = kXtermPalette;
+  p[4] = {0x00, 0x00, 0xcd};
+  p[8] = {0x4d, 0x4d, 0x4d};
+  p[12] = {0x00, 0x00, 0xff};
+  return p;
+}();
+// mlterm: its own dark grey.
+constexpr Palette kMltermPalette = [] {
+  Palette p = kXtermPalette;
+  p[8] = {0x50, 0x50, 0x50};
+  return p;
+}();
+constexpr Palette kVtePalette = {{{0x00, 0x00, 0x00},
+                                  {0xaa, 0x00, 0x00},
+                                  {0x00, 0xaa, 0x00},
+                                  {0xaa, 0x55, 0x00},
+                                  {0x00, 0x00, 0xaa},
+                                  {0xaa, 0x00, 0xaa},
+                                  {0x00, 0xaa, 0xaa},
+                                  {0xaa, 0xaa, 0xaa},
+                                  {0x55, 0x55, 0x55},
+                                  {0xff, 0x55, 0x55},
+                                  {0x55, 0xff, 0x55},
+                                  {0xff, 0xff, 0x55},
+                                  {0x55, 0x55, 0xff},
+                                  {0xff, 0x55, 0xff},
+                                  {0x55, 0xff, 0xff},
+                                  {0xff, 0xff, 0xff}}};
+constexpr Palette kKittyPalette = {{{0x00, 0x00, 0x00},
+                                    {0xcc, 0x04, 0x03},
+                                    {0x19, 0xcb, 0x00},
+                                    {0xce, 0xcb, 0x00},
+                                    {0x0d, 0x73, 0xcc},
+                                    {0xcb, 0x1e, 0xd1},
+                                    {0x0d, 0xcd, 0xcd},
+                                    {0xdd, 0xdd, 0x99},
+                                    {0x76, 0x76, 0x99},
+                                    {0xf2, 0x20, 0x1f},
+                                    {0x23, 0xfd, 0x00},
+                                    {0xff, 0xfd, 0x00},
+                                    {0x1a, 0x8f, 0xff},
+                                    {0xfd, 0x28, 0xff},
+                                    {0x14, 0xff, 0xff},
+                                    {0xff, 0xff, 0xff}}};
+constexpr Palette kBreezePalette = {{{0x23, 0x26, 0x27},
+                                     {0xed, 0x15, 0x15},
+                                     {0x11, 0xd1, 0x16},
+                                     {0xf6, 0x74, 0x00},
+                                     {0x1d, 0x99, 0xf3},
+                                     {0x9b, 0x59, 0xb6},
+                                     {0x1a, 0xbc, 0x9c},
+                                     {0xfc, 0xfc, 0xfc},
+                                     {0x7f, 0x8c, 0x8d},
+                                     {0xc0, 0x39, 0x2b},
+                                     {0x1c, 0xdc, 0x9a},
+                                     {0xfd, 0xbc, 0x4b},
+                                     {0x3d, 0xae, 0xe9},
+                                     {0x8e, 0x44, 0xad},
+                                     {0x16, 0xa0, 0x85},
+                                     {0xff, 0xff, 0xff}}};
+
+const Palette& palette(Emulator e) {
+  switch (e) {
+    case Emulator::kUrxvt:
+      return kUrxvtPalette;
+    case Emulator::kMlterm:
+      return kMltermPalette;
+    case Emulator::kXfce:
+    case Emulator::kLxterminal:
+      return kVtePalette;
+    case Emulator::kKitty:
+      return kKittyPalette;
+    case Emulator::kKonsole:
+      return kBreezePalette;
+    case Emulator::kXterm:
+    case Emulator::kSt:
+      break;
+  }
+  return kXtermPalette;
+}
+
+// Black text on white by default: xterm, rxvt-unicode and mlterm; the others are dark.
+bool lightbydefault(Emulator e) {
+  return e == Emulator::kXterm || e == Emulator::kUrxvt || e == Emulator::kMlterm;
+}
 
 // The environment of everything started here: ours without what ties it to another terminal or
 // display, a UTF-8 locale, the display, and a home of its own so no user settings are read.
@@ -154,8 +229,23 @@ const char* binary(Emulator e) {
       return "urxvt";
     case Emulator::kSt:
       return "st";
+    case Emulator::kKitty:
+      return "kitty";
+    case Emulator::kXfce:
+      return "xfce4-terminal";
+    case Emulator::kLxterminal:
+      return "lxterminal";
+    case Emulator::kMlterm:
+      return "mlterm";
+    case Emulator::kKonsole:
+      return "konsole";
   }
   return "";
+}
+
+// The Debian package of each emulator, for the message when one is missing.
+const char* package(Emulator e) {
+  return e == Emulator::kSt ? "stterm" : e == Emulator::kUrxvt ? "rxvt-unicode" : binary(e);
 }
 
 // Ends a child of ours: SIGTERM, then SIGKILL if it has not gone within a second.
@@ -180,7 +270,7 @@ void killgroup(const std::filesystem::path& file) {
 }  // namespace
 
 const char* name(Emulator emulator) {
-  return binary(emulator);
+  return emulator == Emulator::kXfce ? "xfce4terminal" : binary(emulator);
 }
 
 Rgb Shot::pixel(int x, int y) const {
@@ -224,13 +314,14 @@ std::string XSession::missing(const XLaunch& launch) {
   }
   const bool emulator = launch.emulator == Emulator::kSt ? !stbinary().empty()
                                                          : !onpath(binary(launch.emulator)).empty();
-  if (!emulator)
-    absent.emplace_back(launch.emulator == Emulator::kSt ? "st (stterm)" : binary(launch.emulator));
+  if (!emulator) absent.emplace_back(package(launch.emulator));
   if (launch.screen && onpath("screen").empty()) absent.emplace_back("screen");
   if (absent.empty()) return {};
   std::string out = "not installed:";
   for (const auto& a : absent) out += " " + a;
-  return out + " (Debian: xvfb xdotool imagemagick xterm rxvt-unicode stterm screen)";
+  return out +
+         " (Debian packages of the same names, Xvfb in xvfb and import in imagemagick; "
+         "tools/testdeps.sh installs them)";
 }
 
 void XSession::makedemo() {
@@ -281,8 +372,11 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
   // The shell in the emulator: marks its process group for the end, prints before, runs the
   // program in this folder and leaves its status in a file; then holds the window open.
   { std::ofstream(file("before.txt"), std::ios::binary) << before; }
+  { std::ofstream(file("after.txt"), std::ios::binary) << launch.after; }
+  writeprofile();
   std::string program = "AMMOTUNE=" + quoted(AMMOTUNE_BIN) +
-                        "; \"$AMMOTUNE\"; echo $? >status.new; mv status.new status\n";
+                        "; \"$AMMOTUNE\"; s=$?; cat after.txt; echo $s >status.new; "
+                        "mv status.new status\n";
   // It starts the program only once the window is measured and has the focus (the file go),
   // since the program may resize the window at once.
   std::string script = "cd " + quoted(dir_.string()) +
@@ -301,22 +395,68 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
   script += "exec sleep 86400\n";
   std::ofstream(file("wrapper.sh")) << script;
 
-  const std::string geometry = std::to_string(launch.cols) + "x" + std::to_string(launch.rows);
+  const std::string cols = std::to_string(launch.cols);
+  const std::string rows = std::to_string(launch.rows);
+  const std::string geometry = cols + "x" + rows;
+  const std::string wrapper = file("wrapper.sh").string();
   std::vector<std::string> argv;
+  std::vector<std::string> command = {"-e", "/bin/sh", wrapper};  // the option, then the command
+  // A dark profile: white on black where the default is black on white.
+  const bool dark = launch.dark && lightbydefault(launch.emulator);
   switch (launch.emulator) {
     case Emulator::kXterm:
       argv = {"xterm",     "-fa",    kXtermFace, "-fs", "8",
               "-geometry", geometry, "-l",       "-lf", file("terminal.log").string()};
+      if (dark) argv.insert(argv.end(), {"-bg", "black", "-fg", "white"});
       break;
     case Emulator::kUrxvt:
       argv = {"urxvt", "+sb", "-fn", std::string("xft:") + kXftFont, "-geometry", geometry};
+      if (dark) argv.insert(argv.end(), {"-bg", "black", "-fg", "white"});
       break;
     case Emulator::kSt:
       argv = {stbinary(), "-f", kXftFont, "-g", geometry};
       break;
+    case Emulator::kKitty:
+      argv = {"kitty", "-o", "font_family=DejaVu Sans Mono", "-o", "font_size=7", "-o",
+              "initial_window_width=" + cols + "c", "-o", "initial_window_height=" + rows + "c",
+              // Its greys tinted, so that the smoothed edges of white glyphs, grey too, can be
+              // told from them.
+              "-o", "color7=#dddd99", "-o", "color8=#767699", "-o", "foreground=#dddd99"};
+      command = {"/bin/sh", wrapper};
+      break;
+    case Emulator::kXfce:
+      argv = {"xfce4-terminal",        "--disable-server", "--hide-menubar",
+              "--hide-toolbar",        "--hide-scrollbar", "--font=DejaVu Sans Mono 9",
+              "--geometry=" + geometry};
+      command = {"-x", "/bin/sh", wrapper};
+      break;
+    case Emulator::kLxterminal:
+      argv = {"lxterminal", "--no-remote", "--geometry=" + geometry};
+      command = {"-e", "/bin/sh " + wrapper};
+      break;
+    case Emulator::kMlterm:
+      argv = {"mlterm", "-O", "none", "--type=xft", "-w", "10", "-g", geometry};
+      if (dark) argv.insert(argv.end(), {"-f", "white", "-b", "black"});
+      break;
+    case Emulator::kKonsole:
+      argv = {"konsole",
+              "--separate",
+              "--hide-menubar",
+              "--hide-tabbar",
+              "-p",
+              "ScrollBarPosition=2",
+              "-p",
+              "TerminalColumns=" + cols,
+              "-p",
+              "TerminalRows=" + rows,
+              "-p",
+              "Font=DejaVu Sans Mono,8,-1,5,50,0,0,0,0,0",
+              "-p",
+              "AntiAliasFonts=false"};
+      break;
   }
   argv.insert(argv.end(), launch.options.begin(), launch.options.end());
-  argv.insert(argv.end(), {"-e", "/bin/sh", file("wrapper.sh").string()});
+  argv.insert(argv.end(), command.begin(), command.end());
   emulator_ = startprocess(argv, environment(display_, dir_.string()));
   if (emulator_ < 0) throw std::runtime_error("the emulator did not start");
 
@@ -355,19 +495,57 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
 }
 
 bool XSession::calibrate(const Shot& shot, int cols, int rows) {
-  // width = cols * cell width + 2 * border, and the same for the height: the one border that
-  // divides both evenly (with 80 or more columns there is at most one below 40 pixels).
-  for (int b = 0; b < 20 && !shot.empty(); ++b) {
+  if (shot.empty()) return false;
+  // The shell's green block from before the program, four cells on the first row, where there
+  // is one: its corner is the grid's, its size four cells' (konsole's toolbar and kitty's odd
+  // pixel make the margins uneven).
+  const Rgb green = colour(2);
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (!(shot.pixel(x, y) == green)) continue;
+      int w = 0;
+      while (shot.pixel(x + w, y) == green) ++w;
+      int h = 0;
+      while (shot.pixel(x, y + h) == green) ++h;
+      const int cw = w / 4;
+      if (w % 4 != 0 || cw < 4 || h < 8) return false;
+      if ((shot.width - x) / cw != cols || (shot.height - y) / h != rows) return false;
+      left_ = x;
+      top_ = y;
+      cw_ = cw;
+      ch_ = h;
+      return true;
+    }
+  }
+  // Else width = cols * cell width + 2 * border, and the same for the height: the one border
+  // that divides both evenly (with 80 or more columns there is at most one below 40 pixels).
+  for (int b = 0; b < 20; ++b) {
     const int w = shot.width - 2 * b;
     const int h = shot.height - 2 * b;
     if (w > 0 && h > 0 && w % cols == 0 && h % rows == 0 && w / cols >= 4 && h / rows >= 8) {
-      border_ = b;
+      left_ = top_ = b;
       cw_ = w / cols;
       ch_ = h / rows;
       return true;
     }
   }
   return false;
+}
+
+// The emulator's settings that live in files of the session's home: fonts without
+// antialiasing for those that take them from fontconfig, lxterminal's font and bars.
+void XSession::writeprofile() const {
+  std::filesystem::create_directories(file(".config/fontconfig"));
+  std::ofstream(file(".config/fontconfig/fonts.conf"))
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+         "  <match target=\"font\"><edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
+         "</edit></match>\n</fontconfig>\n";
+  std::filesystem::create_directories(file(".config/lxterminal"));
+  std::ofstream(file(".config/lxterminal/lxterminal.conf"))
+      << "[general]\nfontname=DejaVu Sans Mono 9\nhidescrollbar=true\nhidemenubar=true\n";
+  std::filesystem::create_directories(file(".mlterm"));
+  std::ofstream(file(".mlterm/aafont"))
+      << "DEFAULT=DejaVu Sans Mono\nISO10646_UCS4_1=DejaVu Sans Mono\n";
 }
 
 void XSession::keys(const std::vector<std::string>& names) {
@@ -406,26 +584,27 @@ Shot XSession::shot() {
 
 std::pair<int, int> XSession::cells(const Shot& shot) const {
   if (cw_ == 0 || ch_ == 0) return {0, 0};
-  return {(shot.width - 2 * border_) / cw_, (shot.height - 2 * border_) / ch_};
+  return {(shot.width - left_) / cw_, (shot.height - top_) / ch_};
 }
 
 Rgb XSession::colour(int i) const {
-  const auto& palette = launch_.emulator == Emulator::kUrxvt ? kUrxvtPalette : kXtermPalette;
-  return palette[static_cast<std::size_t>(i)];
+  return palette(launch_.emulator)[static_cast<std::size_t>(i)];
 }
 
 int XSession::defaultfg() const {
-  return launch_.emulator == Emulator::kSt ? 7 : 0;
+  if (lightbydefault(launch_.emulator)) return launch_.dark ? 15 : 0;
+  return launch_.emulator == Emulator::kXfce ? 15 : 7;
 }
 
 int XSession::defaultbg() const {
-  return launch_.emulator == Emulator::kSt ? 0 : 15;
+  return lightbydefault(launch_.emulator) && !launch_.dark ? 15 : 0;
 }
 
 Look XSession::look(const Shot& shot, int x, int y) const {
   Look l;
-  const int x0 = border_ + (x - 1) * cw_;
-  const int y0 = border_ + (y - 1) * ch_;
+  const int x0 = left_ + (x - 1) * cw_;
+  const int y0 = top_ + (y - 1) * ch_;
+  std::vector<Rgb> unmatched;
   for (int py = y0; py < y0 + ch_; ++py) {
     for (int px = x0; px < x0 + cw_; ++px) {
       const Rgb p = shot.pixel(px, py);
@@ -436,8 +615,44 @@ Look XSession::look(const Shot& shot, int x, int y) const {
           break;
         }
       }
+      if (index == 16) unmatched.push_back(p);
       ++l.count[static_cast<std::size_t>(index)];
       ++l.pixels;
+    }
+  }
+  // kitty smooths its glyphs whatever fontconfig says: a pixel between the cell's background
+  // (its most common colour) and a colour of the palette is ink of that colour.
+  if (launch_.emulator != Emulator::kKitty || unmatched.empty()) return l;
+  const auto bgindex = static_cast<std::size_t>(
+      std::max_element(l.count.begin(), l.count.begin() + 16) - l.count.begin());
+  const Rgb bg = colour(static_cast<int>(bgindex));
+  // Greys all lie between black and white: the colours the cell shows exactly come first.
+  const std::array<int, 17> exact = l.count;
+  bool inked = false;
+  for (std::size_t i = 0; i < 16; ++i) inked = inked || (i != bgindex && exact[i] > 0);
+  for (const Rgb& p : unmatched) {
+    int best = -1;
+    double besterror = 4.5;  // within a rounding step or so in each channel
+    for (int i = 0; i < 16; ++i) {
+      const Rgb c = colour(i);
+      if (c == bg || (inked && exact[static_cast<std::size_t>(i)] == 0)) continue;
+      // p = bg + t (c - bg) for the t that fits best, in (0, 1).
+      const double dr = c.r - bg.r;
+      const double dg = c.g - bg.g;
+      const double db = c.b - bg.b;
+      const double t = (dr * (p.r - bg.r) + dg * (p.g - bg.g) + db * (p.b - bg.b)) /
+                       (dr * dr + dg * dg + db * db);
+      if (t <= 0 || t >= 1) continue;
+      const double error = std::abs(bg.r + t * dr - p.r) + std::abs(bg.g + t * dg - p.g) +
+                           std::abs(bg.b + t * db - p.b);
+      if (error < besterror) {
+        besterror = error;
+        best = i;
+      }
+    }
+    if (best >= 0) {
+      --l.count[16];
+      ++l.count[static_cast<std::size_t>(best)];
     }
   }
   return l;
@@ -445,8 +660,8 @@ Look XSession::look(const Shot& shot, int x, int y) const {
 
 int XSession::differing(const Shot& shot, int x, int y, int y0, int y1, Rgb rgb) const {
   int n = 0;
-  const int px0 = border_ + (x - 1) * cw_;
-  const int py0 = border_ + (y - 1) * ch_;
+  const int px0 = left_ + (x - 1) * cw_;
+  const int py0 = top_ + (y - 1) * ch_;
   for (int py = py0 + y0; py <= py0 + y1; ++py) {
     for (int px = px0; px < px0 + cw_; ++px) {
       if (!(shot.pixel(px, py) == rgb)) ++n;

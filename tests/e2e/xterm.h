@@ -1,4 +1,5 @@
-// Runs the real program in a real X terminal emulator (xterm, rxvt-unicode, st) on a private
+// Runs the real program in a real X terminal emulator (xterm, rxvt-unicode, st, kitty,
+// xfce4-terminal, lxterminal, mlterm, konsole) on a private
 // Xvfb display, types into it with real key events and reads the colours of the screen back
 // from screenshots. Each session owns its display, its emulator and its working directory, and
 // ends all three.
@@ -18,9 +19,10 @@
 
 namespace e2e {
 
-enum class Emulator { kXterm, kUrxvt, kSt };
+enum class Emulator { kXterm, kUrxvt, kSt, kKitty, kXfce, kLxterminal, kMlterm, kKonsole };
 
-// "xterm", "urxvt", "st": the emulator's name in test names and messages.
+// "xterm", "urxvt", "st", "kitty", "xfce4terminal", ...: the emulator's name in test names and
+// messages.
 const char* name(Emulator emulator);
 
 // Test parameters print as the emulator's name.
@@ -45,12 +47,25 @@ struct XLaunch {
     screen = true;
     return *this;
   }
+  // A dark profile: white text on black where the emulator's default is dark on light; where
+  // its default is dark already, the same.
+  XLaunch& darkprofile() {
+    dark = true;
+    return *this;
+  }
+  // The shell prints text (bytes) once the program has ended.
+  XLaunch& printafter(std::string text) {
+    after = std::move(text);
+    return *this;
+  }
 
   Emulator emulator;
   int cols = 100;  // the window's size in cells at start
   int rows = 60;
   std::vector<std::string> options;  // further options for the emulator
   bool screen = false;
+  bool dark = false;
+  std::string after;
 };
 
 struct Rgb {
@@ -112,6 +127,9 @@ class XSession {
   // The pixel rows y0..y1 (from the top of the cell, 0-based) of column x, row y: how many of
   // their pixels are not rgb.
   int differing(const Shot& shot, int x, int y, int y0, int y1, Rgb rgb) const;
+  // The grid's top-left corner in the window, in pixels.
+  int left() const { return left_; }
+  int top() const { return top_; }
   // The cell's size in pixels.
   int cellwidth() const { return cw_; }
   int cellheight() const { return ch_; }
@@ -141,8 +159,10 @@ class XSession {
   std::string log() const;
 
  private:
-  // Finds the cell size and border from a screenshot of cols x rows cells; whether it fits.
+  // Finds the cell size and the grid's top-left corner from a screenshot of cols x rows cells;
+  // whether it fits.
   bool calibrate(const Shot& shot, int cols, int rows);
+  void writeprofile() const;
   std::string x(const std::vector<std::string>& args, int* status = nullptr) const;
 
   std::filesystem::path dir_;
@@ -151,8 +171,9 @@ class XSession {
   pid_t xvfb_ = -1;      // the X server
   pid_t emulator_ = -1;  // the terminal emulator
   std::string window_;   // its window's id
-  int border_ = 0;       // the emulator's inner border in pixels
-  int cw_ = 0;           // cell width and height in pixels
+  int left_ = 0;         // the grid's top-left corner in the window, in pixels
+  int top_ = 0;
+  int cw_ = 0;  // cell width and height in pixels
   int ch_ = 0;
   Shot last_;
   int kept_ = 0;

@@ -130,11 +130,9 @@ std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
 }
 
-// The PC palette as colour specifications, for the cursor's colour.
-constexpr std::array<std::string_view, 16> kPalette{
-    "rgb:00/00/00", "rgb:00/00/aa", "rgb:00/aa/00", "rgb:00/aa/aa", "rgb:aa/00/00", "rgb:aa/00/aa",
-    "rgb:aa/55/00", "rgb:aa/aa/aa", "rgb:55/55/55", "rgb:55/55/ff", "rgb:55/ff/55", "rgb:55/ff/ff",
-    "rgb:ff/55/55", "rgb:ff/55/ff", "rgb:ff/ff/55", "rgb:ff/ff/ff"};
+// The editor cursor's colour: a mid grey, 5.3 : 1 against black and 3.9 : 1 under white, so it
+// shows on the dialog's black and leaves a white or a black glyph readable under the block.
+constexpr std::string_view kCursorGrey = "rgb:80/80/80";
 
 }  // namespace
 
@@ -197,7 +195,7 @@ void Renderer::forgetmodes() {
   at_.reset();
   visible_.reset();
   shape_.reset();
-  colour_ = -1;
+  colourshown_ = false;
   dec_ = needcharset_;  // unknown: the next plain glyph selects ASCII again
 }
 
@@ -253,6 +251,18 @@ std::string Renderer::repaint(Position cursor, CursorShape shape) {
   return out;
 }
 
+int Renderer::lowestdrawn() const {
+  for (int r = std::min(rows_, SCREENROWS); r >= 1; --r) {
+    const Cell* row = &front_[index(r, 1)];
+    const int cols = std::min(cols_, SCREENCOLS);
+    if (std::any_of(row, row + cols,
+                    [](Cell c) { return !looksblank(c) || bgof(c) != 0 || blinkof(c); })) {
+      return r;
+    }
+  }
+  return 0;
+}
+
 // Makes the display show row r as want has it, as far as the display reaches, and keeps the rest
 // of the row in front_ unshown. A cell that only looks the same is kept as want has it too, so a
 // row written again as it was is byte-equal and costs one comparison.
@@ -289,7 +299,7 @@ void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape)
       shape_ = shape;
       shapechanged_ = true;
     }
-    setcursorcolour(out, cursor);
+    setcursorcolour(out);
     if (visible_ != true) out += seq::CURSORSHOW;
     visible_ = true;
   }
@@ -392,22 +402,18 @@ void Renderer::put(std::string& out, Cell cell, int col) {
   }
 }
 
-// The cursor in the colour of the text under it, for terminals that draw it in their default
-// foreground, which can be the program's black. Black text gets a grey cursor.
-void Renderer::setcursorcolour(std::string& out, Position cursor) {
-  if (cursorcolour_.empty()) return;
-  const int row = std::clamp(cursor.row, 1, SCREENROWS);
-  const int col = std::clamp(cursor.col, 1, SCREENCOLS);
-  int fg = fgof(front_[index(row, col)]);
-  if (fg == 0) fg = 7;
-  if (fg == colour_) return;
+// The cursor in one grey wherever the terminal takes a colour: some draw it in their default
+// foreground, which can be the program's black, and some draw the glyph under the block in the
+// glyph's colour, which a cursor in the text's colour would hide.
+void Renderer::setcursorcolour(std::string& out) {
+  if (cursorcolour_.empty() || colourshown_) return;
   constexpr std::string_view kSlot = "%p1%s";
   const std::size_t slot = cursorcolour_.find(kSlot);
   if (slot == std::string::npos) return;
   out.append(cursorcolour_, 0, slot);
-  out += kPalette[static_cast<std::size_t>(fg)];
+  out += kCursorGrey;
   out.append(cursorcolour_, slot + kSlot.size());
-  colour_ = fg;
+  colourshown_ = true;
   colourchanged_ = true;
 }
 

@@ -48,6 +48,8 @@ class Renderer {
   // Bytes that clear the display and show the cells of the last frame on it again, whole, with
   // the cursor as given: for a display that shows something unknown (after resize()).
   std::string repaint(Position cursor, CursorShape shape);
+  // The lowest row of the display that shows more than black blanks, 0 when none does.
+  int lowestdrawn() const;
   // A cursor shape has been set since the start (the end must put the default back).
   bool shapechanged() const { return shapechanged_; }
   // A cursor colour has been set since the start (the end must put the default back).
@@ -77,7 +79,7 @@ class Renderer {
   void changepen(std::string& out, int fg, int bg, bool blink);
   void put(std::string& out, Cell cell, int col);
   void setcharset(std::string& out, bool dec);
-  void setcursorcolour(std::string& out, Position cursor);
+  void setcursorcolour(std::string& out);
   bool printable(Cell shown) const;
 
   std::array<Glyph, 256> glyphs_;  // per code page 437 code
@@ -98,7 +100,7 @@ class Renderer {
   std::optional<CursorShape> shape_;             // the shape last set, when known
   bool dec_ = false;                             // G0 is the DEC line-drawing set
   bool shapechanged_ = false;                    // a shape was ever set
-  int colour_ = -1;                              // the cursor colour last set, -1 none
+  bool colourshown_ = false;                     // the cursor has its colour, as far as known
   bool colourchanged_ = false;                   // a cursor colour was ever set
 };
 

@@ -26,6 +26,7 @@ inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's de
 inline constexpr std::string_view SGRBLACK = "\x1b[0;40m";  // defaults on a black background
 inline constexpr std::string_view HOME = "\x1b[H";
 inline constexpr std::string_view ERASEDISPLAY = "\x1b[2J";
+inline constexpr std::string_view LINEFEED = "\n";  // down a row, scrolling at the bottom
 inline constexpr char SGREND = 'm';
 inline constexpr char POSITIONEND = 'H';  // CUP
 inline constexpr char UPEND = 'A';        // CUU
@@ -39,10 +40,22 @@ inline constexpr std::string_view CURSORHIDE = "\x1b[?25l";
 inline constexpr std::string_view CURSORSHOW = "\x1b[?25h";
 inline constexpr std::string_view CURSORUNDERLINE = "\x1b[4 q";
 inline constexpr std::string_view CURSORBLOCK = "\x1b[2 q";
-inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";        // Se's usual string
-inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";       // the Linux console's
-inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";       //
-inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";   //
+inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";       // Se's usual string
+inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";      // the Linux console's
+inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";      //
+inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";  //
+// The terminal's answers: device control strings, DCS ... ST.
+inline constexpr std::string_view DCS = "\x1bP";
+inline constexpr std::string_view ST = "\x1b\\";
+// DECRQSS for DECSCUSR: asks for the cursor's style, answered as DCS 1 $ r Ps SP q ST.
+inline constexpr std::string_view CURSORSTYLEQUERY = "\x1bP$q q\x1b\\";
+inline constexpr std::string_view CURSORSTYLEANSWER = "\x1bP1$r";
+inline constexpr std::string_view CURSORSTYLEEND = " q";  // DECSCUSR's final bytes
+// Primary device attributes, answered as CSI ? Ps ; ... c: every terminal answers, so the
+// answer ends the wait for those that answer nothing else.
+inline constexpr std::string_view DEVICEATTRIBUTES = "\x1b[c";
+inline constexpr std::string_view DEVICEATTRIBUTESANSWER = "\x1b[?";
+inline constexpr char DEVICEATTRIBUTESEND = 'c';
 inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
 inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
 // mlterm leaves OSC 12 alone and sets the cursor's colour through its own configuration OSC.

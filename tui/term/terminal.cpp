@@ -30,6 +30,7 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
+constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
 
 // XTWINOPS: the window resized to rows x columns.
 std::string resizerequest(int rows, int columns) {
@@ -125,6 +126,7 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  void askcursorshape();
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -133,6 +135,7 @@ class TerminalBackend final : public Backend {
   void draw(std::string_view bytes) const { writeall(display_, bytes); }
 
   int input_;                       // the keyboard
+  bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
@@ -157,6 +160,8 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
+      windowgrows_(setup.windowgrows ? *setup.windowgrows
+                                     : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
       utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
@@ -194,6 +199,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
   const bool fits = startcols_ >= columns && startrows_ >= rows;
   if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.linuxconsole,
@@ -218,8 +224,9 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 // waits a short while for the new size. True when it came; otherwise the window is asked back
 // to its start-up size, if it changed at all.
 bool TerminalBackend::resizewindow(int columns, int rows) {
-  // Only a terminal that knows itself can be asked; the Linux console has no window.
-  if (!caps_.known || caps_.linuxconsole) return false;
+  // Only a terminal that knows itself can be asked; the Linux console has no window, and one
+  // whose window would not really grow is not asked at all.
+  if (!caps_.known || caps_.linuxconsole || !windowgrows_) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
   // SIGWINCH says the size came; the size is read again after every wake, and once at the end.
@@ -232,6 +239,24 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   if (rows_ != startrows_ || cols_ != startcols_) draw(resizerequest(startrows_, startcols_));
   resized_ = false;
   return false;
+}
+
+// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
+// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
+// be this terminal in raw mode, where the answer can be read.
+void TerminalBackend::askcursorshape() {
+  caps_.askshape = false;
+  if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
+  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
+  const std::string got = keyboard_.answers(ANSWERWAITMS);
+  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
+  if (at == std::string::npos) return;
+  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
+  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
+      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
+    return;
+  }
+  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.
@@ -408,10 +433,12 @@ void TerminalBackend::restore() {
   if (life_ == Life::Restored) return;
   if (screen_ != Screen::Unused && life_ == Life::Running) {
     std::string out = restorestring();
-    // The cursor shows where the grid's is, unless plain output has moved it on since.
+    // The last screen stays: the shell's prompt goes below the lowest row drawn on, unless
+    // plain output has moved the cursor on since. Below the bottom row, one line scrolls.
     if (screen_ == Screen::Normal && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
-      APPENDPOSITION(out, std::clamp(lastcursor_.row, 1, rows_),
-                     std::clamp(lastcursor_.col, 1, cols_));
+      const int below = renderer_.lowestdrawn() + 1;
+      APPENDPOSITION(out, std::min(below, rows_), 1);
+      if (below > rows_) out += seq::LINEFEED;
     }
     draw(out);
   }

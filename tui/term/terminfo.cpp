@@ -153,8 +153,12 @@ TermCaps xtermdefaults(int fd) {
 void fillin(TermCaps& caps, const std::string& name) {
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  caps.askshape = caps.resetcursor.empty() && !caps.linuxconsole;
   if (caps.linuxconsole) {
     caps.resetcursor = seq::LINUXCURSORDEFAULT;
+  } else if (caps.resetcursor.empty() && (name.starts_with("mlterm") || name.starts_with("rxvt"))) {
+    // Their own default, a steady block: both blink on CSI 0 SP q, and neither entry has Se.
+    caps.resetcursor = seq::CURSORBLOCK;
   } else if (caps.resetcursor.empty()) {
     caps.resetcursor = seq::CURSORDEFAULT;
   }

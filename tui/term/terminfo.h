@@ -20,6 +20,7 @@ struct TermCaps {
   std::string smkx;           // keypad-transmit mode on: keys send the strings below
   std::string rmkx;           // and off
   std::string resetcursor;    // the terminal's default cursor shape
+  bool askshape = false;      // the entry has no reset for the shape: ask the terminal for it
   std::string cursorcolour;   // Cs: set the cursor's colour, %p1%s standing for it; or empty
   std::string resetcolour;    // Cr: the cursor's default colour back; or empty
   std::string acsc;           // line-drawing pairs: DEC character, character to send
