@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "e2e/doom.h"
 #include "e2e/needs.h"
@@ -284,6 +286,60 @@ TEST(Package, AptInstallsAndRemovesItOnThisSystemInCi) {
   EXPECT_EQ(packagestate(), "not-installed");
   EXPECT_FALSE(fs::exists(bin));
   EXPECT_FALSE(fs::exists(man));
+}
+
+// The lines of a text file without comments (#) and blank lines, each with its first `skip`
+// words taken away.
+std::vector<std::string> tail(const fs::path& file, int skip) {
+  std::vector<std::string> out;
+  std::istringstream in(slurp(file));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t") == std::string::npos) {
+      continue;
+    }
+    std::size_t at = 0;
+    for (int k = 0; k < skip; ++k) {
+      at = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ', at)));
+    }
+    out.push_back(at == std::string::npos ? "" : line.substr(at));
+  }
+  return out;
+}
+
+// The README's performance table gives, in its target column, the targets make bench judges its
+// figures by (bench/targets), each once; "stated" marks a figure without one, "**missed**" one
+// not met.
+TEST(Readme, PerformanceTargetsAreThoseOfMakeBench) {
+  std::vector<std::string> want = tail(kSource / "bench/targets", 4);
+  ASSERT_FALSE(want.empty());
+  const std::string readme = slurp(kSource / "README.md");
+  const std::size_t section = readme.find("\n## Performance\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream in(readme.substr(section));
+  std::vector<std::string> have;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("|")) {
+      if (rows > 0) break;
+      continue;
+    }
+    if (++rows <= 2) continue;  // the header and the rule under it
+    const std::size_t last = line.rfind('|', line.size() - 2);
+    std::string cell = line.substr(last + 1, line.size() - last - 2);
+    for (std::size_t at = 0; at <= cell.size();) {
+      std::size_t end = cell.find("; ", at);
+      if (end == std::string::npos) end = cell.size();
+      std::string part = cell.substr(at, end - at);
+      if (const std::size_t m = part.find(": **missed**"); m != std::string::npos) part.erase(m);
+      part.erase(0, part.find_first_not_of(' '));
+      part.erase(part.find_last_not_of(' ') + 1);
+      if (!part.empty() && part != "stated") have.push_back(part);
+      at = end + 2;
+    }
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(have.begin(), have.end());
+  EXPECT_EQ(have, want);
 }
 
 TEST(Ansi2svg, DrawsCellsInThePcPaletteAndGlyphsAsText) {
