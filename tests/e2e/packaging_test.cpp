@@ -240,7 +240,9 @@ TEST(Package, LintianAcceptsItAndDpkgInstallsAndRemovesItInAThrowawayRoot) {
   EXPECT_EQ(packagestate(root.path.string()), "not-installed");
   EXPECT_FALSE(fs::exists(root.path / "usr")) << removed.output;
   // This system's database as it was; in CI the live install test may run beside this one.
-  if (!e2e::inci()) EXPECT_EQ(packagestate(), before);
+  if (!e2e::inci()) {
+    EXPECT_EQ(packagestate(), before);
+  }
 }
 
 // Removes the package from this system should the test stop while it is installed.
