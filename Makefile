@@ -69,7 +69,7 @@ asan:
 FUZZ_TARGETS := keys lineeditor entry
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DAMMOTUNE_FUZZ=ON \
-	  -DAMMOTUNE_TESTS=OFF
+	  -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	@pids=; for t in $(FUZZ_TARGETS); do \
 	  run=$(FUZZ_BUILD)/fuzz-run/$$t; rm -rf $$run; mkdir -p $$run/corpus; \
@@ -90,15 +90,18 @@ fuzz:
 # The program beside a bare key loop, whiptail and dialog in the same 80 x 50 tmux pane,
 # interleaved (bench/run.sh), on a terminal type with back-colour erase and on one without (GNU
 # screen's), then the renderer and key decoder micro-benchmarks; built as
-# `make` builds, so the figures are those of the shipped binary.
-bench: testdeps
+# `make` builds, so the figures are those of the shipped binary. The targets are bench/targets.
+bench:
+	@echo "make bench: takes 4 to 5 minutes (two runs of bench/run.sh, then the micro-benchmarks)"
+	@tools/testdeps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	AMMOTUNE_BENCH_TERM=xterm-256color \
 	  bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
 	AMMOTUNE_BENCH_TERM=screen \
 	  bench/run.sh $(BENCH_BUILD)/ammotune $(BENCH_BUILD)/mkdemo $(BENCH_BUILD)/bench/ammotune_floor
-	$(BENCH_BUILD)/bench/ammotune_bench
+	@if [ -x $(BENCH_BUILD)/bench/ammotune_bench ]; then $(BENCH_BUILD)/bench/ammotune_bench; else \
+	  echo "bench: no micro-benchmarks without Google Benchmark (apt-get install libbenchmark-dev)"; fi
 
 # The README's pictures, taken from the real program in an 80 x 50 tmux pane.
 screenshot: $(BUILD)/build.ninja

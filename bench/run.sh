@@ -17,6 +17,7 @@
 # Linux. AMMOTUNE_BENCH_ROUNDS sets the rounds (5), AMMOTUNE_BENCH_MOVES the keys per run (112),
 # AMMOTUNE_BENCH_TERM the TERM of all four (screen, what tmux gives its panes by default);
 # AMMOTUNE_BENCH_KEEP=DIR keeps there the raw figures and every byte each program wrote.
+# The targets it judges the figures by are bench/targets.
 set -eu
 
 if [ $# -ne 3 ]; then
@@ -31,6 +32,11 @@ moves=${AMMOTUNE_BENCH_MOVES:-112}
 idle=3
 keep=${AMMOTUNE_BENCH_KEEP:-}
 term=${AMMOTUNE_BENCH_TERM:-screen}
+targets=$(dirname "$0")/targets
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "bench: needs tmux, not installed (Debian: apt-get install tmux)" >&2
+  exit 1
+fi
 
 SOCK="ammotune-bench-$$"
 SOCKPATH=""
@@ -250,7 +256,10 @@ while [ "$r" -le "$rounds" ]; do
 done
 if [ -n "$keep" ]; then cp "$results" "$keep/figures"; fi
 
-awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" '
+# Whether the terminal type erases in the background colour, where the first-frame targets hold.
+if tput -T "$term" bce 2>/dev/null; then bce=1; else bce=0; fi
+awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" \
+  -v bce="$bce" -v targets="$targets" '
   function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
@@ -315,16 +324,28 @@ awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v pro
       for (i = 1; i <= n; i++) printf " %10s", prog[i] == "ammotune" ? "" : show(ratio(k, prog[i]), 2)
       printf "\n"
     }
-    printf "\ntargets\n"
-    target("processor time per move <= 1.10 x the bare loop", ratio(4, "floor"), 1.10, 2)
-    target("start-up processor time <= 1.00 x whiptail", ratio(3, "whiptail"), 1.00, 2)
-    target("first frame <= 0.25 x whiptail", ratio(1, "whiptail"), 0.25, 2)
-    target("first frame <= 2560 bytes", figure(1, "ammotune"), 2560, 0)
-    target("bytes per highlight move <= 62", figure(2, "ammotune"), 62, 1)
-    target("processor time over " idle " s idle = 0 us", figure(5, "ammotune"), 0, 0)
-  }
-  function target(what, v, limit, places) {
-    if (v == "") { printf "  %-50s %10s  (not measured)\n", what, "-"; return }
-    printf "  %-50s %10s  %s\n", what, show(v, places), v + 0 <= limit ? "ok" : "MISSED"
+    # The targets of bench/targets: a figure of ammotune, or its ratio to another program.
+    key["first-frame"] = 1; key["move-bytes"] = 2; key["startup-time"] = 3
+    key["move-time"] = 4; key["idle-time"] = 5
+    printf "\ntargets (%s)\n", targets
+    while ((getline line < targets) > 0) {
+      if (line ~ /^#/ || line ~ /^[ \t]*$/) continue
+      split(line, f, " ")
+      text = line
+      for (i = 1; i <= 4; i++) sub(/^[ \t]*[^ \t]+[ \t]+/, "", text)
+      k = key[f[1]]
+      if (k == "") { printf "  %s: no such figure\n", f[1]; exit 1 }
+      if (f[2] == "value") {
+        what = name[k]; v = figure(k, "ammotune"); p = places[k]
+      } else {
+        what = name[k] ", ratio to " title[f[2]]; v = ratio(k, f[2]); p = 2
+      }
+      note = ""
+      if (v == "") verdict = "-"
+      else if (f[4] == "bce" && !bce) {
+        verdict = "stated"; note = " (with back-colour erase)"
+      } else verdict = v + 0 <= f[3] + 0 ? "ok" : "MISSED"
+      printf "  %8s  %-6s  %s: %s%s\n", show(v, p), verdict, what, text, note
+    }
   }
 ' "$results"

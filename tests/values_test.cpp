@@ -1,12 +1,15 @@
 // The value table's transfers between DOOM.EXE and memory: layout, short files, failures.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -250,6 +253,31 @@ TEST_F(ValuesTest, DemoFileHoldsTheDefaultPreset) {
   int nonzero = 0;
   for (const uint8_t b : bytes) nonzero += b != 0 ? 1 : 0;
   EXPECT_EQ(nonzero, 11) << "only the ten fields' bytes (300 takes two)";
+}
+
+// mkdemo's arguments: a word starting with '-' is never taken as the file to write, so the
+// help options and unknown ones leave the folder as it was; "./-x" names such a file.
+TEST_F(ValuesTest, DemoMakerTakesOnePathAndNoOptionAsAFile) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;  // part of what it prints
+  };
+  for (const Case& c : {Case{"--help", 0, "usage: mkdemo PATH\n"}, Case{"-h", 0, "usage: mkdemo"},
+                        Case{"--force", 2, "mkdemo: unknown option --force\nusage: mkdemo"},
+                        Case{"-", 2, "unknown option -\n"}, Case{"", 2, "usage: mkdemo PATH"},
+                        Case{"A B", 2, "usage: mkdemo PATH"}}) {
+    FILE* p = ::popen((std::string(MKDEMO_BIN) + " " + c.args + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    for (int ch; (ch = std::fgetc(p)) != EOF;) said += static_cast<char>(ch);
+    const int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.args << ": " << status;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.args;
+  }
+  ASSERT_EQ(std::system((std::string(MKDEMO_BIN) + " ./-x").c_str()), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "-x"), 709905U);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/doom.h"
+#include "e2e/needs.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
 
@@ -297,7 +298,7 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
  protected:
   void SetUp() override {
     const std::string m = XSession::missing(XLaunch(GetParam()));
-    if (!m.empty()) GTEST_SKIP() << m;
+    if (!m.empty()) e2e::cannotrun(m);
   }
 
   // Waits until check passes on the screen.
@@ -759,7 +760,7 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
  protected:
   void SetUp() override {
     const std::string m = XSession::missing(XLaunch(GetParam().emulator));
-    if (!m.empty()) GTEST_SKIP() << m;
+    if (!m.empty()) e2e::cannotrun(m);
   }
 };
 
@@ -844,7 +845,7 @@ INSTANTIATE_TEST_SUITE_P(Emulators, E2eResize,
 // the dialog and on the screen of the next pass; the edit is then saved through screen.
 TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
-  if (auto m = XSession::missing(launch); !m.empty()) GTEST_SKIP() << m;
+  if (auto m = XSession::missing(launch); !m.empty()) e2e::cannotrun(m);
   XSession x;
   x.makedemo();
   const auto original = x.bytes();

@@ -1,13 +1,15 @@
 // What ships beside the binary: the man page agrees with the file layout and formats cleanly,
 // `make install` stages a stripped binary and the page under DESTDIR and PREFIX and `make
-// uninstall` takes exactly that away again, `make deb` builds a package that apt installs and
-// removes cleanly, and the screenshot tool draws a captured pane in the PC palette.
+// uninstall` takes exactly that away again, `make deb` builds a package that lintian accepts and
+// that dpkg installs and removes cleanly (apt on this system itself in CI alone), and the
+// screenshot tool draws a captured pane in the PC palette.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +19,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "e2e/doom.h"
+#include "e2e/needs.h"
 
 namespace {
 
@@ -56,10 +60,6 @@ std::string slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool haveprogram(const std::string& name) {
-  return shell("command -v " + name).status == 0;
-}
-
 // The ELF file's section names hold a symbol table or debugging information.
 bool unstripped(const fs::path& binary) {
   const Result sections = shell("readelf -S -W " + quoted(binary.string()));
@@ -77,7 +77,7 @@ TEST(ManPage, ListsEveryFieldAtItsOffsetAndFormatsCleanly) {
           << (f.width == 2 ? 200 : 1000000) << "\n";
     EXPECT_NE(page.find(entry.str()), std::string::npos) << "no entry:\n" << entry.str();
   }
-  if (!haveprogram("groff")) GTEST_SKIP() << "groff is not installed";
+  e2e::need({{"groff", "groff-base"}});
   const Result lint = shell("groff -ww -man -z " + quoted((kSource / "docs/ammotune.1").string()));
   EXPECT_EQ(lint.status, 0);
   EXPECT_EQ(lint.output, "");
@@ -106,6 +106,7 @@ class KeptFile {
 };
 
 TEST(Install, StagesAStrippedBinaryAndTheManPageAndUninstallTakesThemAway) {
+  e2e::need({{"readelf", "binutils"}});
   const KeptFile manifest(kBuild / "install_manifest.txt");
   const KeptFile dirs(kBuild / "install_dirs.txt");
   // The build tree was configured with its own prefix: PREFIX must win over it at install time.
@@ -142,13 +143,109 @@ TEST(Install, StagesAStrippedBinaryAndTheManPageAndUninstallTakesThemAway) {
   fs::remove_all(stage);
 }
 
-// The package's state in dpkg's database ("installed", "not-installed", ...).
-std::string packagestate() {
-  const Result r = shell("dpkg-query -W -f='${db:Status-Status}' ammotune");
+// The package's state in a dpkg database ("installed", "not-installed", ...): this system's, or
+// the one under root.
+std::string packagestate(const std::string& root = {}) {
+  const Result r = shell("dpkg-query " + (root.empty() ? "" : "--root=" + quoted(root) + " ") +
+                         "-W -f='${db:Status-Status}' ammotune");
   return r.status == 0 ? r.output : "not-installed";
 }
 
-// Removes the package should the test stop while it is installed.
+// `make deb` into out, a release build of its own; the package it made.
+fs::path builddeb(const fs::path& out) {
+  const Result built = shell("make -s -C " + quoted(kSource.string()) +
+                             " deb JOBS=4 DEB_BUILD=" + quoted(out.string()));
+  EXPECT_EQ(built.status, 0) << built.output;
+  if (fs::is_directory(out)) {
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("ammotune_") && name.ends_with(".deb")) return entry.path();
+    }
+  }
+  ADD_FAILURE() << "no ammotune_*.deb in " << out << "\n" << built.output;
+  return {};
+}
+
+// A folder removed at the end of the test.
+struct Scratch {
+  explicit Scratch(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Scratch() { fs::remove_all(path); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  fs::path path;
+};
+
+// The package lintian accepts, installed by dpkg into a throwaway root with a database of its own
+// (no root rights needed, this system's packages and dpkg log left alone), run from there, and
+// removed again without a trace.
+TEST(Package, LintianAcceptsItAndDpkgInstallsAndRemovesItInAThrowawayRoot) {
+  e2e::need({{"dpkg", "dpkg"},
+             {"dpkg-deb", "dpkg"},
+             {"dpkg-query", "dpkg"},
+             {"lintian", "lintian"},
+             {"readelf", "binutils"},
+             {"gzip", "gzip"}});
+  const std::string before = packagestate();
+  const fs::path deb = builddeb(kBuild / "deb-root");
+  ASSERT_FALSE(deb.empty());
+
+  const Result fields =
+      shell("dpkg-deb -f " + quoted(deb.string()) + " Package Section Maintainer Depends");
+  for (const char* want :
+       {"Package: ammotune\n", "Section: utils\n", "Maintainer: ammotune ", "libc6"}) {
+    EXPECT_NE(fields.output.find(want), std::string::npos) << want << "\n" << fields.output;
+  }
+  // Errors and warnings fail; lintian's informational notes (I:) don't.
+  const Result lint = shell("lintian --fail-on error,warning " + quoted(deb.string()));
+  EXPECT_EQ(lint.status, 0) << lint.output;
+  for (const char* tag : {"\nE: ", "\nW: "}) {
+    EXPECT_EQ(("\n" + lint.output).find(tag), std::string::npos) << lint.output;
+  }
+
+  const Scratch root("ammotune-dpkgroot");
+  fs::create_directories(root.path / "var/lib/dpkg/updates");
+  fs::create_directories(root.path / "var/lib/dpkg/info");
+  std::ofstream(root.path / "var/lib/dpkg/status").flush();
+  // Its dependencies are this system's libraries, which the root's own database doesn't list.
+  const std::string dpkg =
+      "dpkg --root=" + quoted(root.path.string()) + " --log=/dev/null --force-not-root,depends ";
+  const Result installed = shell(dpkg + "--install " + quoted(deb.string()));
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  EXPECT_EQ(packagestate(root.path.string()), "installed");
+  const fs::path bin = root.path / "usr/bin/ammotune";
+  const fs::path man = root.path / "usr/share/man/man1/ammotune.1.gz";
+  const fs::path doc = root.path / "usr/share/doc/ammotune";
+  EXPECT_EQ(::access(bin.c_str(), X_OK), 0);
+  EXPECT_FALSE(unstripped(bin));
+  EXPECT_EQ(shell("gzip -dc " + quoted(man.string())).output, slurp(kSource / "docs/ammotune.1"));
+  const std::string copyright = slurp(doc / "copyright");
+  EXPECT_NE(copyright.find("Copyright: 2026 the ammotune authors\nLicense: Expat\n"),
+            std::string::npos)
+      << copyright;
+  EXPECT_NE(shell("gzip -dc " + quoted((doc / "changelog.gz").string())).output.find("ammotune ("),
+            std::string::npos);
+  // The binary as installed runs: in a folder without DOOM.EXE it says so, status 255.
+  const Scratch empty("ammotune-nofile");
+  const Result ran = shell("cd " + quoted(empty.path.string()) + " && TERM=xterm " +
+                           quoted(bin.string()) + " </dev/null");
+  EXPECT_EQ(ran.status, 255) << ran.output;
+  EXPECT_NE(ran.output.find("File not found"), std::string::npos) << ran.output;
+
+  const Result removed = shell(dpkg + "--purge ammotune");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(packagestate(root.path.string()), "not-installed");
+  EXPECT_FALSE(fs::exists(root.path / "usr")) << removed.output;
+  // This system's database as it was; in CI the live install test may run beside this one.
+  if (!e2e::inci()) {
+    EXPECT_EQ(packagestate(), before);
+  }
+}
+
+// Removes the package from this system should the test stop while it is installed.
 struct RemoveAtTheEnd {
   RemoveAtTheEnd() = default;
   RemoveAtTheEnd(const RemoveAtTheEnd&) = delete;
@@ -158,43 +255,33 @@ struct RemoveAtTheEnd {
   }
 };
 
-TEST(Package, AptInstallsAndRemovesTheDebianPackage) {
-  for (const char* tool : {"dpkg", "dpkg-deb", "dpkg-query", "apt-get"}) {
-    if (!haveprogram(tool)) GTEST_SKIP() << "no " << tool << " here: not a Debian system";
+// Into this system itself only in CI (CI=true), which starts from a machine without ammotune:
+// apt installs the package and removes it again.
+TEST(Package, AptInstallsAndRemovesItOnThisSystemInCi) {
+  if (!e2e::inci()) {
+    GTEST_SKIP() << "installs into this system only in CI (CI=true); the throwaway-root test "
+                    "checks the package";
   }
-  if (::geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
+  e2e::need({{"dpkg", "dpkg"}, {"dpkg-query", "dpkg"}, {"apt-get", "apt"}});
+  if (::geteuid() != 0) e2e::cannotrun("installing into this system needs root");
   if (packagestate() != "not-installed" || fs::exists("/usr/bin/ammotune")) {
-    GTEST_SKIP() << "ammotune is installed on this system already; the test leaves it alone";
+    e2e::cannotrun("ammotune is installed on this system already; the test leaves it alone");
   }
-  const fs::path out = kBuild / "deb-test";
-  const Result built = shell("make -s -C " + quoted(kSource.string()) +
-                             " deb JOBS=4 DEB_BUILD=" + quoted(out.string()));
-  ASSERT_EQ(built.status, 0) << built.output;
-  std::optional<fs::path> deb;
-  for (const auto& entry : fs::directory_iterator(out)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("ammotune_") && name.ends_with(".deb")) deb = entry.path();
-  }
-  ASSERT_TRUE(deb) << "no ammotune_*.deb in " << out << "\n" << built.output;
-
-  const Result fields = shell("dpkg-deb -f " + quoted(deb->string()) + " Package Depends");
-  EXPECT_NE(fields.output.find("Package: ammotune\n"), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("libc6"), std::string::npos) << fields.output;
+  const fs::path deb = builddeb(kBuild / "deb-live");
+  ASSERT_FALSE(deb.empty());
 
   const RemoveAtTheEnd cleanup;
   const std::string apt = "apt-get -y -q -o DPkg::Lock::Timeout=120 ";
-  const Result installed = shell("cd " + quoted(out.string()) + " && " + apt + "install ./" +
-                                 quoted(deb->filename().string()));
+  const Result installed = shell("cd " + quoted(deb.parent_path().string()) + " && " + apt +
+                                 "install ./" + quoted(deb.filename().string()));
   ASSERT_EQ(installed.status, 0) << installed.output;
   EXPECT_EQ(packagestate(), "installed");
   const fs::path bin = "/usr/bin/ammotune";
-  const fs::path man = "/usr/share/man/man1/ammotune.1";
+  const fs::path man = "/usr/share/man/man1/ammotune.1.gz";
   EXPECT_EQ(::access(bin.c_str(), X_OK), 0);
-  EXPECT_FALSE(unstripped(bin));
-  EXPECT_EQ(slurp(man), slurp(kSource / "docs/ammotune.1"));
   const Result listed = shell("dpkg -L ammotune");
-  EXPECT_NE(listed.output.find(bin.string() + "\n"), std::string::npos) << listed.output;
-  EXPECT_NE(listed.output.find(man.string() + "\n"), std::string::npos) << listed.output;
+  for (const fs::path& file : {bin, man, fs::path("/usr/share/doc/ammotune/copyright")})
+    EXPECT_NE(listed.output.find(file.string() + "\n"), std::string::npos) << listed.output;
   EXPECT_EQ(shell("ldd /usr/bin/ammotune").output.find("not found"), std::string::npos);
 
   const Result removed = shell(apt + "remove ammotune");
@@ -202,6 +289,60 @@ TEST(Package, AptInstallsAndRemovesTheDebianPackage) {
   EXPECT_EQ(packagestate(), "not-installed");
   EXPECT_FALSE(fs::exists(bin));
   EXPECT_FALSE(fs::exists(man));
+}
+
+// The lines of a text file without comments (#) and blank lines, each with its first `skip`
+// words taken away.
+std::vector<std::string> tail(const fs::path& file, int skip) {
+  std::vector<std::string> out;
+  std::istringstream in(slurp(file));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t") == std::string::npos) {
+      continue;
+    }
+    std::size_t at = 0;
+    for (int k = 0; k < skip; ++k) {
+      at = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' ', at)));
+    }
+    out.push_back(at == std::string::npos ? "" : line.substr(at));
+  }
+  return out;
+}
+
+// The README's performance table gives, in its target column, the targets make bench judges its
+// figures by (bench/targets), each once; "stated" marks a figure without one, "**missed**" one
+// not met.
+TEST(Readme, PerformanceTargetsAreThoseOfMakeBench) {
+  std::vector<std::string> want = tail(kSource / "bench/targets", 4);
+  ASSERT_FALSE(want.empty());
+  const std::string readme = slurp(kSource / "README.md");
+  const std::size_t section = readme.find("\n## Performance\n");
+  ASSERT_NE(section, std::string::npos);
+  std::istringstream in(readme.substr(section));
+  std::vector<std::string> have;
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("|")) {
+      if (rows > 0) break;
+      continue;
+    }
+    if (++rows <= 2) continue;  // the header and the rule under it
+    const std::size_t last = line.rfind('|', line.size() - 2);
+    std::string cell = line.substr(last + 1, line.size() - last - 2);
+    for (std::size_t at = 0; at <= cell.size();) {
+      std::size_t end = cell.find("; ", at);
+      if (end == std::string::npos) end = cell.size();
+      std::string part = cell.substr(at, end - at);
+      if (const std::size_t m = part.find(": **missed**"); m != std::string::npos) part.erase(m);
+      part.erase(0, part.find_first_not_of(' '));
+      part.erase(part.find_last_not_of(' ') + 1);
+      if (!part.empty() && part != "stated") have.push_back(part);
+      at = end + 2;
+    }
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(have.begin(), have.end());
+  EXPECT_EQ(have, want);
 }
 
 TEST(Ansi2svg, DrawsCellsInThePcPaletteAndGlyphsAsText) {

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/needs.h"
+
 namespace e2e {
 namespace {
 
@@ -138,6 +140,7 @@ std::atomic<int> servers{0};
 }  // namespace
 
 Tmux::Tmux() {
+  need({{"tmux", "tmux"}});
   socket_ = "ammotune-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(servers++);
   std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-e2e-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

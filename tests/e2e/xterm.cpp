@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/needs.h"
 #include "e2e/tmux.h"
 
 namespace e2e {
@@ -200,19 +201,6 @@ std::string run(const std::vector<std::string>& argv, const std::vector<std::str
   const int st = runcommand(argv, &env, &out, nullptr);
   if (status != nullptr) *status = st;
   return out;
-}
-
-// Whether name is an executable file on PATH; its path, or empty.
-std::string onpath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream in(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(in, folder, ':')) {
-    std::string candidate = folder;
-    candidate.append("/").append(name);
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
 }
 
 // st is packaged as stterm on Debian, with st as an alternative.
