@@ -27,9 +27,11 @@ struct Ready {
   bool signal = false;    // the self-pipe has a signal
 };
 
-// Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit). macOS
+// Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit); not at
+// all while signals already read from the pipe wait to be taken. macOS
 // documents poll(2) as broken on terminal devices: there, select does the same wait.
 Ready waitready(int input, int timeoutms) {
+  if (SIGNALSREAD()) return Ready{false, false, false, true};
   const int signalfd = SIGNALFD();
 #if defined(__APPLE__)
   fd_set readable;

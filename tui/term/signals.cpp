@@ -123,6 +123,10 @@ int TAKESIGNAL() {
   }
 }
 
+bool SIGNALSREAD() {
+  return !stash.empty();
+}
+
 int ENDINGSIGNAL() {
   if (selfpipe[0] >= 0) {
     std::array<char, 64> buf;  // read fills what it returns

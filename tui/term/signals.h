@@ -24,6 +24,9 @@ int TAKESIGNAL();
 // A terminating signal (SIGTERM, SIGHUP, SIGQUIT) among those noted and not yet taken, or 0;
 // it stays to be taken. Never blocks.
 int ENDINGSIGNAL();
+// Signals that ENDINGSIGNAL read from the self-pipe wait to be taken: a wait on the pipe would
+// not see them, so none may block meanwhile.
+bool SIGNALSREAD();
 // What a crash does to the terminal before dying: restore written to displayfd (-1: nothing),
 // and modes set on modesfd (when modes isn't null).
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes);

@@ -362,6 +362,7 @@ void TerminalBackend::discardkeys() {
 }
 
 void TerminalBackend::plainoutput(std::string_view text, std::optional<Position> at) {
+  takekeyboard();  // raw mode: the line ends go out as CR LF, not translated again
   const bool tty = ::isatty(output_) == 1;
   const bool ondisplay = tty && display_ >= 0 && sameterminal(output_, display_);
   std::string out;
@@ -403,6 +404,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
     if (done()) return true;
     const int64_t left = until - NOWMS();
     if (left <= 0) return false;
+    if (SIGNALSREAD()) continue;
     pollfd p{SIGNALFD(), POLLIN, 0};
     ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, static_cast<int>(left));
   }
