@@ -141,7 +141,8 @@ TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
               static_cast<std::streamsize>(shortfile.size()));
     std::ofstream filler(t.file("disk/filler"), std::ios::binary);
     const std::vector<char> block(4096, 0);
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
     }
   }
   t.start(Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep());

@@ -54,8 +54,7 @@ bool waitsyscall(pid_t pid, const std::string& number) {
 pid_t childof(pid_t pid) {
   pid_t child = -1;
   e2e::pane::waituntil([&] {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/children");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     return in >> child && child > 0;
   });
   return child;
@@ -76,8 +75,8 @@ void edit(Tmux& t, int item, const std::string& value) {
   ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
   t.type(value);
   t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(std::string(e2e::kFields[static_cast<std::size_t>(item - 1)].label) +
-                        "  " + value))
+  ASSERT_TRUE(
+      t.waitfor(std::string(e2e::kFields[static_cast<std::size_t>(item - 1)].label) + "  " + value))
       << t.screen();
 }
 
@@ -159,8 +158,7 @@ TEST_P(E2eLease, StartupOpenGivesWayToTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, E2eLease,
                          ::testing::Values(LeaseEnd{"Term", SIGTERM}, LeaseEnd{"Hup", SIGHUP},
-                                           LeaseEnd{"Quit", SIGQUIT},
-                                           LeaseEnd{"CtrlC", SIGINT}),
+                                           LeaseEnd{"Quit", SIGQUIT}, LeaseEnd{"CtrlC", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The program on a pseudo-terminal of the test's own, whose output nobody reads until the test
@@ -273,9 +271,9 @@ TEST(E2eHostile, TooFewDescriptorsForTheSignalsIsTheReport) {
   const auto original = t.bytes();
   t.start(Launch().size(100, 55).run("(ulimit -n 5; exec \"$AMMOTUNE\")").modes().keep());
   ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  EXPECT_TRUE(std::regex_search(
-      t.screen(), std::regex("Too many files in line 0 of module AMMOTUNE at address "
-                             "[0-9A-F]{4}:[0-9A-F]{4}")))
+  EXPECT_TRUE(std::regex_search(t.screen(),
+                                std::regex("Too many files in line 0 of module AMMOTUNE at address "
+                                           "[0-9A-F]{4}:[0-9A-F]{4}")))
       << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
@@ -329,10 +327,9 @@ TEST_P(E2eHangUp, EndsAsSIGHUPEveryTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shells, E2eHangUp,
-    ::testing::Values(
-        HangUp{"HupIgnored", "trap '' HUP; \"$AMMOTUNE\"; echo $? >status.txt"},
-        HangUp{"OrdinaryShell",
-               "sh -c 'trap \"\" HUP; \"$0\"; echo $? >status.txt' \"$AMMOTUNE\""}),
+    ::testing::Values(HangUp{"HupIgnored", "trap '' HUP; \"$AMMOTUNE\"; echo $? >status.txt"},
+                      HangUp{"OrdinaryShell",
+                             "sh -c 'trap \"\" HUP; \"$0\"; echo $? >status.txt' \"$AMMOTUNE\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Swap {
@@ -387,8 +384,7 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
     t.start(Launch().run("\"$AMMOTUNE\" </dev/null").keep());
     ASSERT_TRUE(t.waitend()) << t.screen();
     EXPECT_EQ(t.status(), 255);
-    EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos)
-        << t.screen();
+    EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos) << t.screen();
   }
 }
 
@@ -398,10 +394,7 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch()
-              .size(100, 55)
-              .run("strace -o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"")
-              .keep());
+  t.start(Launch().size(100, 55).run("strace -o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   t.keys({"Up", "Up", "Up", "Up", "Enter"});  // SUPER VALUES
   ASSERT_TRUE(t.waitfor("INITIAL HEALTH :  200")) << t.screen();
@@ -488,14 +481,13 @@ TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
                    "inject=openat:delay_exit=1000000:when=1 \"$AMMOTUNE\"")
               .modes()
               .keep());
-  ASSERT_TRUE(e2e::pane::waituntil(
-      [&t] { return t.text("trace.txt").find("O_RDONLY") != std::string::npos; }))
-      << "the existence test never came";
+  ASSERT_TRUE(e2e::pane::waituntil([&t] {
+    return t.text("trace.txt").find("O_RDONLY") != std::string::npos;
+  })) << "the existence test never came";
   fs::remove(t.file("DOOM.EXE"));
   fs::create_symlink("elsewhere.txt", t.file("DOOM.EXE"));
   ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos)
-      << t.screen();
+  EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos) << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
   EXPECT_FALSE(fs::exists(t.file("elsewhere.txt")));

@@ -28,6 +28,8 @@ class MemoryBackend : public tui::Backend {
   int bells = 0;                         // bells rung
   std::string plain;                     // plain output, '\n' for line ends
   std::string errors;                    // lines to standard error, each with its '\n'
+  int restoresaterror = -1;              // restore() calls before the last error line
+  int startupnumber = 0;                 // startuperror() answer
   std::vector<tui::Position> plainat;    // where each positioned plain output began
   bool console = true;                   // stdioisconsole() answer
   tui::SwitchResult switchresult = tui::SwitchResult::Switched;  // what setscreen does
@@ -62,7 +64,9 @@ class MemoryBackend : public tui::Backend {
   void errorline(std::string_view line) override {
     errors += line;
     errors += '\n';
+    restoresaterror = restores;
   }
+  int startuperror() override { return startupnumber; }
 };
 
 // Gives each test a fresh console on a memory backend, and the program-wide variables at zero.

@@ -20,7 +20,7 @@ inline constexpr std::string_view AUTOWRAPOFF = "\x1b[?7l";
 inline constexpr std::string_view AUTOWRAPON = "\x1b[?7h";
 inline constexpr std::string_view KEYPADON = "\x1b[?1h\x1b=";   // smkx's usual string
 inline constexpr std::string_view KEYPADOFF = "\x1b[?1l\x1b>";  // rmkx's
-inline constexpr std::string_view PASTEON = "\x1b[?2004h";  // bracketed paste
+inline constexpr std::string_view PASTEON = "\x1b[?2004h";      // bracketed paste
 inline constexpr std::string_view PASTEOFF = "\x1b[?2004l";
 
 // Colours, erasing and the cursor's place.

@@ -254,7 +254,7 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
 
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
-  const std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  std::string modes = caps_.smkx + std::string(seq::PASTEON);
   if (screen_ != Screen::Alternate) return modes;
   return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
@@ -470,7 +470,8 @@ std::string TerminalBackend::whycannotshow(int columns, int rows) {
   const std::string times = utf8_ ? " \u00D7 " : " x ";
   std::string why = "the terminal is " + std::to_string(startcols_) + times +
                     std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
-                    times + std::to_string(rows) + ": enlarge the window or start the terminal with ";
+                    times + std::to_string(rows) +
+                    ": enlarge the window or start the terminal with ";
   if (startcols_ < columns) why += std::to_string(columns) + " columns";
   if (startcols_ < columns && startrows_ < rows) why += " and ";
   if (startrows_ < rows) why += std::to_string(rows) + " rows";
