@@ -28,9 +28,9 @@ TEST(Report, MessagesAndForm) {
         Case{255, "Unprintable error"}, Case{-5, "Unprintable error"}}) {
     EXPECT_EQ(tui::ERRORMESSAGE(c.number), c.message) << c.number;
   }
-  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{53, 0x3FA2, 0x00B7}),
+  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{53, 0x3FA2, 0x00B7, {}}),
             "\nFile not found in line 0 of module AMMOTUNE at address 3FA2:00B7\n");
-  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{1, 0xABCD, 0x0E0F}),
+  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{1, 0xABCD, 0x0E0F, {}}),
             "\nUnprintable error in line 0 of module AMMOTUNE at address ABCD:0E0F\n");
 }
 
