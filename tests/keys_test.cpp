@@ -240,6 +240,7 @@ TEST(KeyDecoder, BracketedPasteIsTextOnly) {
       {"\x1b[200~150\r\x1b[201~\r", {"paste:150", "\r"}},
       {"\x1b[200~a\tb\x7f\x03\x1b[Ac\xc3\xa9\xe2\x98\xba\x1b[201~", {"paste:abc\x82"}},
       {"\x1b[200~\x1b[201~", {"paste:"}},
+      {"\x1b[200~a\x1b[200~b\x1b\x1b[201~", {"paste:ab"}},
   };
   for (const Row& r : rows) {
     KeyDecoder d;

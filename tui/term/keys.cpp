@@ -258,7 +258,7 @@ KeyDecoder::Step KeyDecoder::pastestep() const {
   if (seq::PASTEEND.starts_with(bytes)) return waiting();
   if (bytes[0] == ESC) {
     const Step s = escape();
-    return s.wait ? dropped(1) : s;  // a stray ESC in the text waits for no silence
+    return s.paste ? dropped(s.consume) : s;  // a start inside a paste starts nothing
   }
   return decode();
 }

@@ -47,6 +47,8 @@ class KeyDecoder {
   std::optional<std::string> next();
   // What next() gave last was a paste, not a key.
   bool pasted() const { return pasted_; }
+  // Inside a bracketed paste: the bytes wait for its end, however long the silence.
+  bool pasting() const { return pasting_; }
   // Milliseconds of silence that would decide the bytes pending, or -1 when nothing waits on time.
   int waitms() const;
   // Nothing is pending: no bytes, no Ctrl+Break.
