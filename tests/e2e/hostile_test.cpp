@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -98,13 +100,12 @@ class LeaseHolder {
     if (pid_ == 0) {
       ::signal(SIGIO, SIG_IGN);  // the break's notice, which would end it
       const int fd = ::open(file.c_str(), O_RDONLY);
-      const char ok = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
-      [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+      const int err = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0 : errno;
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], &err, sizeof err);
       for (;;) ::pause();
     }
     ::close(ready[1]);
-    char ok = 'n';
-    held_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    if (pid_ < 0 || ::read(ready[0], &error_, sizeof error_) != sizeof error_) error_ = EIO;
     ::close(ready[0]);
   }
   ~LeaseHolder() {
@@ -115,11 +116,12 @@ class LeaseHolder {
   }
   LeaseHolder(const LeaseHolder&) = delete;
   LeaseHolder& operator=(const LeaseHolder&) = delete;
-  bool held() const { return held_; }
+  // 0 when it holds the lease, else why not (a file system without leases: EINVAL).
+  int error() const { return error_; }
 
  private:
-  pid_t pid_ = -1;     // the holder
-  bool held_ = false;  // it has the lease
+  pid_t pid_ = -1;  // the holder
+  int error_ = 0;   // the errno of taking the lease
 };
 
 struct LeaseEnd {
@@ -142,7 +144,9 @@ TEST_P(E2eLease, StartupOpenGivesWayToTheSignal) {
   t.makedemo();
   const auto original = t.bytes();
   const LeaseHolder lease(t.file("DOOM.EXE"));
-  ASSERT_TRUE(lease.held()) << "no lease";
+  if (lease.error() != 0) {
+    GTEST_SKIP() << "no lease on " << t.dir() << ": " << std::strerror(lease.error());
+  }
   t.start(Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep());
   const pid_t pid = e2e::pane::programpid(t);
   ASSERT_GT(pid, 0);
