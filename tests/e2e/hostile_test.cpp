@@ -48,9 +48,10 @@ std::string syscallof(pid_t pid) {
   return number;
 }
 
-// strace is there to hold up or fail the program's system calls.
+// strace is there and may trace (a container may forbid ptrace), to hold up or fail the
+// program's system calls.
 bool havestrace() {
-  return std::system("command -v strace >/dev/null 2>&1") == 0;
+  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
 }
 
 // Waits until pid sits in system call number.
@@ -401,7 +402,7 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
 // The save in three writes, in file order: the two start-up fields apart, the 32 bytes of the
 // eight ammunition fields in one.
 TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed";
+  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
@@ -426,7 +427,7 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
 // SIGTERM while a save is under way (its last write held up): the save completes, all ten
 // values new, and only then the program dies of the signal.
 TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed";
+  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
@@ -485,7 +486,7 @@ TEST(E2eHostile, TooSmallATerminalSaysTheSizes) {
 // DOOM.EXE swapped for a dangling symlink between the existence test and the open (the first
 // open held up by strace meanwhile): nothing is created at the link's target; the report.
 TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed";
+  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
   Tmux t;
   t.makedemo();
   t.start(Launch()
