@@ -48,6 +48,19 @@ std::string syscallof(pid_t pid) {
   return number;
 }
 
+// The program under strace. LeakSanitizer refuses to run under ptrace, so a sanitizer build
+// leaves it out for these runs.
+const std::string kStrace =
+    "env \"ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace ";
+
+// The sanitizers check memory through descriptors of their own, which a test of running out of
+// descriptors takes away from them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // strace is there and may trace (a container may forbid ptrace), to hold up or fail the
 // program's system calls.
 bool havestrace() {
@@ -277,6 +290,7 @@ TEST(E2eHostile, WindowSignalsComeToOneRepaint) {
 // Without the descriptors for its signal self-pipe the program does not run deaf to signals:
 // the report for "Too many files", status 255, and the line on standard error.
 TEST(E2eHostile, TooFewDescriptorsForTheSignalsIsTheReport) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
@@ -406,7 +420,8 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run("strace -o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep());
+  t.start(
+      Launch().size(100, 55).run(kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   t.keys({"Up", "Up", "Up", "Up", "Enter"});  // SUPER VALUES
   ASSERT_TRUE(t.waitfor("INITIAL HEALTH :  200")) << t.screen();
@@ -433,8 +448,8 @@ TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
   const auto original = t.bytes();
   t.start(Launch()
               .size(100, 55)
-              .run(e2e::pane::pidline("strace -o trace.txt -e trace=pwrite64,fsync -e "
-                                      "inject=pwrite64:delay_enter=800000:when=3"))
+              .run(e2e::pane::pidline(kStrace + "-o trace.txt -e trace=pwrite64,fsync -e "
+                                                "inject=pwrite64:delay_enter=800000:when=3"))
               .keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   const pid_t program = childof(e2e::pane::programpid(t));
@@ -491,8 +506,8 @@ TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
   t.makedemo();
   t.start(Launch()
               .size(100, 55)
-              .run("strace -o trace.txt -P DOOM.EXE -e trace=openat -e "
-                   "inject=openat:delay_exit=1000000:when=1 \"$AMMOTUNE\"")
+              .run(kStrace + "-o trace.txt -P DOOM.EXE -e trace=openat -e "
+                             "inject=openat:delay_exit=1000000:when=1 \"$AMMOTUNE\"")
               .modes()
               .keep());
   ASSERT_TRUE(e2e::pane::waituntil([&t] {
