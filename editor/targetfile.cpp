@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/values.h"
+#include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/progend.h"
 
@@ -39,8 +43,9 @@ void readfield(std::array<unsigned char, 4>& bytes, int width, int64_t offset) {
   }
 }
 
-// Writes width bytes at offset, growing the file when it is shorter.
-void writefield(const std::array<unsigned char, 4>& bytes, int width, int64_t offset) {
+// Writes bytes at offset, growing the file when it is shorter.
+void writerun(const std::vector<unsigned char>& bytes, int64_t offset) {
+  const auto width = static_cast<int>(bytes.size());
   int put = 0;
   while (put < width) {
     const ssize_t n = ::pwrite(TARGETFD, bytes.data() + put, static_cast<size_t>(width - put),
@@ -61,6 +66,65 @@ void commit() {
     if (errno == EINTR) continue;
     if (errno == EINVAL || errno == EROFS) return;
     fail(FILEERROR(FileStep::Write, errno));
+  }
+}
+
+// Opens DOOM.EXE; an interruption by a terminating signal ends the program there (an open that
+// a lease holds up can last the lease-break time), any other is tried again.
+int openname(int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = ::open(TARGETNAME, flags | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+    tui::CHECKSIGNALS();
+  }
+}
+
+// Only something that holds bytes at offsets can be the target: a directory opens for reading
+// on Linux, a FIFO or socket has no positions, and a device (/dev/null, /dev/zero) none that
+// keep values.
+bool holdsvalues(const struct stat& st) {
+  return !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) &&
+         !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
+// "no DOOM.EXE in DIR", for the line on standard error.
+std::string notfoundhint() {
+  std::array<char, 4096> dir{};
+  const char* where = ::getcwd(dir.data(), dir.size()) != nullptr ? dir.data() : ".";
+  return std::string("no ") + TARGETNAME + " in " + where;
+}
+
+// Holds the terminating signals and SIGINT while a save runs, from its first write to the end
+// of its commit, so that none cuts it in half; they are acted on once it is done.
+class SaveHold {
+ public:
+  SaveHold() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&held, s);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SaveHold() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SaveHold(const SaveHold&) = delete;
+  SaveHold& operator=(const SaveHold&) = delete;
+
+ private:
+  sigset_t previous_{};  // the mask before the hold
+};
+
+// The save goes to the file the user sees: the handle must still be the file named DOOM.EXE
+// here. Gone (renamed away, deleted) is error 53, another file under the name 75.
+void checkstillnamed() {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(TARGETFD, &open) != 0) fail(FILEERROR(FileStep::Write, errno));
+  if (::stat(TARGETNAME, &named) != 0) {
+    if (errno == ENOENT) tui::RAISE(tui::ERR_FILE_NOT_FOUND, notfoundhint());
+    fail(FILEERROR(FileStep::Write, errno));
+  }
+  if (open.st_nlink == 0) tui::RAISE(tui::ERR_FILE_NOT_FOUND, notfoundhint());
+  if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) {
+    tui::RAISE(tui::ERR_PATH_FILE_ACCESS, std::string(TARGETNAME) + " is now another file");
   }
 }
 
@@ -99,7 +163,7 @@ int FILEERROR(FileStep step, int err) {
 }
 
 void TESTTARGET() {
-  const int fd = ::open(TARGETNAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openname(O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     // A socket is refused by open itself (ENXIO); it is no more a target than a FIFO is.
@@ -107,28 +171,33 @@ void TESTTARGET() {
     if (err == ENXIO && ::stat(TARGETNAME, &st) == 0 && S_ISSOCK(st.st_mode)) {
       tui::RAISE(tui::ERR_PATH_FILE_ACCESS);
     }
-    tui::RAISE(FILEERROR(FileStep::Exists, err));
+    const int number = FILEERROR(FileStep::Exists, err);
+    if (number == tui::ERR_FILE_NOT_FOUND) tui::RAISE(number, notfoundhint());
+    tui::RAISE(number);
   }
   struct stat st {};
   const int statted = ::fstat(fd, &st);
   const int staterr = errno;
   ::close(fd);
   if (statted != 0) tui::RAISE(FILEERROR(FileStep::Exists, staterr));
-  // Only something that holds bytes at offsets can be the target: a directory opens for reading
-  // on Linux, and a FIFO or socket has no positions.
-  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-    tui::RAISE(tui::ERR_PATH_FILE_ACCESS);
-  }
+  if (!holdsvalues(st)) tui::RAISE(tui::ERR_PATH_FILE_ACCESS);
 }
 
 void OPENTARGET() {
   constexpr mode_t kMode = 0666;  // less the umask
   int err = 0;
   for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    int fd = -1;
-    do {
-      fd = ::open(TARGETNAME, access | O_CREAT | O_CLOEXEC, kMode);
-    } while (fd < 0 && errno == EINTR);
+    // Created only where the name is gone: O_EXCL creates nothing through a dangling symlink.
+    int fd = openname(access);
+    if (fd < 0 && errno == ENOENT) fd = openname(access | O_CREAT | O_EXCL, kMode);
+    // What replaced the file since the existence test is held to the same rule (a directory
+    // opens for reading).
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !holdsvalues(st))) {
+      ::close(fd);
+      fd = -1;
+      errno = EISDIR;
+    }
     if (fd >= 0) {
       TARGETFD = fd;
       tui::TRACKFILE(fd);
@@ -158,16 +227,29 @@ void READVALUES() {
 }
 
 void WRITEVALUES() {
+  checkstillnamed();
+  // Fields that adjoin go in one write, in file order: three writes for the ten fields.
+  struct Run {
+    int64_t offset;                    // where it starts
+    std::vector<unsigned char> bytes;  // the fields' little-endian images, one after another
+  };
+  std::vector<Run> runs;
   for (const int item : FILEORDER) {
     const ValueField& field = FIELD(item);
-    const auto image = static_cast<uint32_t>(GETVALUE(item));
-    std::array<unsigned char, 4> bytes{};
-    for (int b = 0; b < field.width; ++b) {
-      bytes[static_cast<size_t>(b)] = static_cast<unsigned char>((image >> (8 * b)) & 0xFFU);
+    if (runs.empty() ||
+        runs.back().offset + static_cast<int64_t>(runs.back().bytes.size()) != field.offset) {
+      runs.push_back(Run{field.offset, {}});
     }
-    writefield(bytes, field.width, field.offset);
+    const auto image = static_cast<uint32_t>(GETVALUE(item));
+    for (int b = 0; b < field.width; ++b) {
+      runs.back().bytes.push_back(static_cast<unsigned char>((image >> (8 * b)) & 0xFFU));
+    }
   }
-  commit();
+  {
+    const SaveHold hold;
+    for (const Run& run : runs) writerun(run.bytes, run.offset);
+    commit();
+  }
   CHANGED = 0;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tui/term/keys.h"
+#include "tui/term/sequences.h"
 
 namespace {
 
@@ -79,6 +80,17 @@ void settle(KeyDecoder& d, Keys& out) {
   drain(d, out);
   check(d.waitms() == -1, "nothing pending after the silence");
   check(!d.next(), "no key after the silence has decided everything");
+}
+
+// A paste that the noise began waits for its end however long the silence, taking every byte
+// into its text: the end is sent, so that what follows is keys again. The bytes pending are
+// decoded first, since a paste begins only once its start is.
+void endpaste(KeyDecoder& d, Keys& out) {
+  drain(d, out);
+  if (!d.pasting()) return;
+  d.feed(tui::seq::PASTEEND);
+  drain(d, out);
+  check(!d.pasting(), "the paste's end ends it");
 }
 
 // Feeds bytes in pieces with silences shorter than the Esc wait; the keys are taken between
@@ -291,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Keys keys;
     feedfree(d, noise, s, keys);
     settle(d, keys);
+    endpaste(d, keys);
     Keys after;
     feedtail(d, tail, s, after);
     check(after == tail.keys, "after the silence the tail's keys come out exactly");
@@ -304,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     KeyDecoder& d = decoder();
     Keys keys;
     feedquick(d, noise, s, s.oneIn(2), keys);
+    endpaste(d, keys);
     const std::size_t before = keys.size();
     feedtail(d, tail, s, keys);
     check(keys.size() >= before + tail.keys.size() &&

@@ -220,6 +220,51 @@ TEST(KeyDecoder, InterruptComesFirstAndClearForgets) {
   EXPECT_EQ(d.waitms(), -1);
 }
 
+// What the decoder gives, a paste marked "paste:" before its characters.
+Keys decoded(KeyDecoder& d, std::string_view bytes) {
+  d.feed(bytes);
+  Keys out;
+  while (auto k = d.next()) out.push_back(d.pasted() ? "paste:" + *k : *k);
+  return out;
+}
+
+// A bracketed paste comes whole, as one result after the keys before it: its characters as code
+// page 437 codes, its line ends, controls, keys and sequences dropped.
+TEST(KeyDecoder, BracketedPasteIsTextOnly) {
+  struct Row {
+    const char* bytes;  // what the terminal sends
+    Keys want;          // what the decoder gives
+  };
+  const Row rows[] = {
+      {"P\x1b[200~PPP\rHH\n\x1b[201~H", {"P", "paste:PPPHH", "H"}},
+      {"\x1b[200~150\r\x1b[201~\r", {"paste:150", "\r"}},
+      {"\x1b[200~a\tb\x7f\x03\x1b[Ac\xc3\xa9\xe2\x98\xba\x1b[201~", {"paste:abc\x82"}},
+      {"\x1b[200~\x1b[201~", {"paste:"}},
+      {"\x1b[200~a\x1b[200~b\x1b\x1b[201~", {"paste:ab"}},
+  };
+  for (const Row& r : rows) {
+    KeyDecoder d;
+    EXPECT_EQ(decoded(d, r.bytes), r.want) << r.bytes;
+  }
+}
+
+// A paste may come in pieces, its end split too, and waits for its end without a time limit;
+// clear() forgets one begun.
+TEST(KeyDecoder, PasteInPiecesAndCleared) {
+  KeyDecoder d;
+  EXPECT_EQ(decoded(d, "\x1b[20"), Keys{});
+  EXPECT_EQ(decoded(d, "0~12"), Keys{});
+  d.elapse(1000);
+  EXPECT_EQ(d.waitms(), -1);
+  EXPECT_EQ(decoded(d, "3\x1b[2"), Keys{});
+  d.elapse(1000);
+  EXPECT_EQ(decoded(d, "01~x"), (Keys{"paste:123", "x"}));
+  EXPECT_EQ(decoded(d, "\x1b[200~abc"), Keys{});
+  d.clear();
+  EXPECT_EQ(decoded(d, "y"), Keys{"y"});
+  EXPECT_FALSE(d.pasted());
+}
+
 TEST(KeyDecoder, TerminfoSequencesAdded) {
   KeyDecoder d;
   d.addsequence("\x1bOw", EXTENDEDKEY(scan::HOME));  // not in the built-in table

@@ -225,6 +225,16 @@ TEST_F(MenuTest, OtherKeysRingTheBellWithoutARedraw) {
   }
 }
 
+// A paste chooses nothing, whatever keys its text holds: one bell for all of it, no redraw, and
+// the keys typed after it act as ever.
+TEST_F(MenuTest, PasteIsRefusedWholeWithOneBell) {
+  backend.paste("PPP\rHH\r");
+  press({DOWN, ENTER});
+  runsmall();
+  EXPECT_EQ(backend.bells, 1);
+  EXPECT_EQ(tui::MENUCHOICE, 2);
+}
+
 TEST_F(MenuTest, ShortTextsArePaddedAndLongOnesCut) {
   tui::SETMENUTEXT(1, "AB");
   tui::SETMENUTEXT(2, "ABCDEFGHIJ");

@@ -28,9 +28,9 @@ TEST(Report, MessagesAndForm) {
         Case{255, "Unprintable error"}, Case{-5, "Unprintable error"}}) {
     EXPECT_EQ(tui::ERRORMESSAGE(c.number), c.message) << c.number;
   }
-  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{53, 0x3FA2, 0x00B7}),
+  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{53, 0x3FA2, 0x00B7, {}}),
             "\nFile not found in line 0 of module AMMOTUNE at address 3FA2:00B7\n");
-  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{1, 0xABCD, 0x0E0F}),
+  EXPECT_EQ(tui::REPORTTEXT(tui::FatalError{1, 0xABCD, 0x0E0F, {}}),
             "\nUnprintable error in line 0 of module AMMOTUNE at address ABCD:0E0F\n");
 }
 
@@ -65,16 +65,20 @@ TEST_F(ProgramEndTest, EachEndItsStatusPromptAndOneRestore) {
     int signo;               // signal to re-raise
     std::string plainstart;  // the plain output begins with this
     bool prompt;             // and ends with the key prompt
+    std::string errors;      // what standard error gets once the console is restored
   };
   const std::string report = "\nFile not found in line 0 of module AMMOTUNE at address ";
+  const std::string notfound = "ammotune: File not found\n";
   const std::vector<Case> cases = {
-      {"normal return", [] {}, true, 0, 0, "", false},
-      {"ENDPROGRAM", [] { tui::ENDPROGRAM(false); }, true, 0, 0, "", false},
-      {"after the break", [] { tui::ENDPROGRAM(true); }, true, 0, 0, "", true},
-      {"after the break, redirected", [] { tui::ENDPROGRAM(true); }, false, 0, 0, "", false},
-      {"error", [] { tui::RAISE(53); }, true, 255, 0, report, true},
-      {"error, redirected", [] { tui::RAISE(53); }, false, 255, 0, report, false},
-      {"signal", [] { throw tui::SignalEnd{15}; }, true, 0, 15, "", false},
+      {"normal return", [] {}, true, 0, 0, "", false, ""},
+      {"ENDPROGRAM", [] { tui::ENDPROGRAM(false); }, true, 0, 0, "", false, ""},
+      {"after the break", [] { tui::ENDPROGRAM(true); }, true, 0, 0, "", true, ""},
+      {"after the break, redirected", [] { tui::ENDPROGRAM(true); }, false, 0, 0, "", false, ""},
+      {"error", [] { tui::RAISE(53); }, true, 255, 0, report, true, notfound},
+      {"error, redirected", [] { tui::RAISE(53); }, false, 255, 0, report, false, notfound},
+      {"error with a hint", [] { tui::RAISE(53, "no DOOM.EXE in /x"); }, false, 255, 0, report,
+       false, "ammotune: File not found: no DOOM.EXE in /x\n"},
+      {"signal", [] { throw tui::SignalEnd{15}; }, true, 0, 15, "", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,11 +96,29 @@ TEST_F(ProgramEndTest, EachEndItsStatusPromptAndOneRestore) {
     const bool prompted = b.plain.ends_with(kPrompt);
     EXPECT_EQ(prompted, c.prompt) << b.plain;
     EXPECT_EQ(b.keys.empty(), c.prompt) << "the prompt waits for one key";
+    EXPECT_EQ(b.errors, c.errors);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(b.restoresaterror, 1) << "after the console is restored";
+    }
     if (!c.prompt) {
       EXPECT_EQ(b.plain.find("Hit any key"), std::string::npos);
     }
   }
   tui::CONSOLE.backend = &backend;
+}
+
+// A backend that could not make its signal path: the body never runs, and the report names
+// the error it gives.
+TEST_F(ProgramEndTest, StartupErrorOfTheBackendIsTheReportBeforeTheBody) {
+  backend.startupnumber = tui::ERR_TOO_MANY_FILES;
+  backend.console = false;
+  bool ran = false;
+  const tui::EndState end = tui::RUNPROGRAM([&ran] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(end.status, 255);
+  EXPECT_EQ(backend.plain.rfind("\nToo many files in line 0 of module AMMOTUNE", 0), 0U)
+      << backend.plain;
+  EXPECT_EQ(backend.errors, "ammotune: Too many files\n");
 }
 
 TEST_F(ProgramEndTest, PromptDiscardsKeysBeforeAndAfterTheOneItWaitsFor) {

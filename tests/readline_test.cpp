@@ -552,6 +552,19 @@ TEST_F(ReadLineTest, BreakEndsTheProgramWithTheKeyPromptAndStatusZero) {
   EXPECT_EQ(backend.plain, "*Break*\nHit any key to return to system\n");
 }
 
+// A paste is typed text: its characters as if typed, into the line at the cursor, and the line
+// still waits for Enter.
+TEST_F(ReadLineTest, PasteIsTypedText) {
+  startscreen();
+  tui::MOVECURSOR(15, 19);
+  backend.type("9");
+  backend.paste("150");
+  backend.gap();
+  backend.type("\r");
+  EXPECT_EQ(tui::READLINE(), "9150");
+  EXPECT_EQ(backend.bells, 0);
+}
+
 TEST_F(ReadLineTest, TakesRedirectedInputByteByByte) {
   backend.console = false;
   startscreen();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -94,6 +95,7 @@ TEST_F(TargetFileTest, ExistenceTest) {
       {"dangling symlink", [] { ASSERT_EQ(::symlink("nowhere", "DOOM.EXE"), 0); }, 53},
       {"directory", [] { ASSERT_EQ(::mkdir("DOOM.EXE", 0755), 0); }, 75},
       {"FIFO", [] { ASSERT_EQ(::mkfifo("DOOM.EXE", 0644), 0); }, 75},
+      {"character device", [] { ASSERT_EQ(::symlink("/dev/zero", "DOOM.EXE"), 0); }, 75},
       {"socket",
        [] {
          const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -126,6 +128,52 @@ TEST_F(TargetFileTest, OpenKeepsTheContentsAndTracksTheHandle) {
   EXPECT_EQ(readtarget(), (std::vector<uint8_t>{9, 8, 7}));
   tui::CLOSEALLFILES();
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the end of the program closes it";
+}
+
+// A dangling symlink in the file's place at step 2: nothing is created where it points, and the
+// open fails.
+TEST_F(TargetFileTest, OpenCreatesNothingThroughADanglingSymlink) {
+  ASSERT_EQ(::symlink("elsewhere", "DOOM.EXE"), 0);
+  EXPECT_EQ(raised(editor::OPENTARGET), 75);
+  EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+  EXPECT_EQ(editor::TARGETFD, -1);
+}
+
+// The save goes only into the file named DOOM.EXE: renamed away, deleted or replaced since the
+// open, the save is an error and writes nothing anywhere.
+TEST_F(TargetFileTest, SaveChecksTheNameStillLeadsToTheHandle) {
+  struct Case {
+    const char* what;            // what happened to the name
+    std::function<void()> make;  // does it, after the open
+    int number;                  // the error raised
+  };
+  const Case cases[] = {
+      {"renamed away", [] { std::filesystem::rename("DOOM.EXE", "DOOM.OLD"); }, 53},
+      {"deleted",
+       [] {
+         std::filesystem::copy_file("DOOM.EXE", "DOOM.OLD");
+         std::filesystem::remove("DOOM.EXE");
+       },
+       53},
+      {"replaced",
+       [] {
+         std::filesystem::rename("DOOM.EXE", "DOOM.OLD");
+         writetarget({1, 2, 3});
+       },
+       75},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("DOOM.EXE");
+    std::filesystem::remove_all("DOOM.OLD");
+    writetarget({1, 2, 3});
+    editor::OPENTARGET();
+    c.make();
+    editor::SETVALUE(1, 500);
+    EXPECT_EQ(raised(editor::WRITEVALUES), c.number) << c.what;
+    EXPECT_EQ(std::filesystem::file_size("DOOM.OLD"), 3U) << c.what << ": nothing written";
+    tui::CLOSEALLFILES();
+    editor::TARGETFD = -1;
+  }
 }
 
 // The file went missing between the two steps: it is made empty, 0666 less the umask.

@@ -200,6 +200,7 @@ TEST_F(ValuesTest, SaveToAReadOnlyHandleFailsAndChangesNothing) {
 }
 
 TEST_F(ValuesTest, DiskFullClosesTheFileBeforeTheReport) {
+  ASSERT_EQ(::symlink("/dev/full", "DOOM.EXE"), 0);  // the name still leads to the handle's file
   usehandle("/dev/full", O_RDWR);
   const int fd = editor::TARGETFD;
   EXPECT_EQ(raised(editor::WRITEVALUES), tui::ERR_DISK_FULL);
@@ -209,6 +210,7 @@ TEST_F(ValuesTest, DiskFullClosesTheFileBeforeTheReport) {
 
 // A special file takes the data but cannot be synchronised: the save still counts as done.
 TEST_F(ValuesTest, SaveToAFileThatCannotBeSynced) {
+  ASSERT_EQ(::symlink("/dev/null", "DOOM.EXE"), 0);
   usehandle("/dev/null", O_RDWR);
   editor::CHANGED = 1;
   editor::WRITEVALUES();

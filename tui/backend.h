@@ -27,9 +27,10 @@ struct KeyRead {
     None,        // no key waiting (only when not asked to wait)
     Key,         // a key: one character, or code 0 and a scan code; Ctrl+Break is 0, 0
     EndOfInput,  // redirected standard input has ended
+    Paste,       // pasted text (bracketed paste): its characters, controls dropped; no key
   };
   Kind kind = Kind::None;
-  std::string key;  // the key's one or two characters
+  std::string key;  // the key's one or two characters; a paste's characters
 };
 
 // What switching the display to the program's screen size did.
@@ -69,6 +70,18 @@ class Backend {
   virtual int pendingsignal() = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() = 0;
+  // The error number of what keeps the backend from working safely (the signals it could not
+  // listen for), found when it was made; 0 when nothing does.
+  virtual int startuperror() { return 0; }
+  // Why setscreen could not show columns x rows, for the line on standard error; may be empty.
+  virtual std::string whycannotshow(int columns, int rows) {
+    static_cast<void>(columns);
+    static_cast<void>(rows);
+    return {};
+  }
+  // One line to standard error, after restore(): what a fatal end was, where no screen wipes it.
+  // A backend in memory, for tests, may have nowhere to write it.
+  virtual void errorline(std::string_view line) { static_cast<void>(line); }
   // Ends the process by a terminating signal's default action, after restore(). The terminal
   // backend does not return; one in memory, for tests, has no process of its own to end.
   virtual void dieofsignal(int signo) { static_cast<void>(signo); }

@@ -35,7 +35,9 @@ void SETSCREEN(int columns, int rows) {
   const SwitchResult result = CONSOLE.backend->setscreen(columns, rows);
   // A display that can't show the screen is left as found: the grid is never shown on it, and
   // the report goes where its cursor is.
-  if (result == SwitchResult::CannotShow) RAISE(ERR_ILLEGAL_FUNCTION_CALL);
+  if (result == SwitchResult::CannotShow) {
+    RAISE(ERR_ILLEGAL_FUNCTION_CALL, CONSOLE.backend->whycannotshow(columns, rows));
+  }
   touch();
   switch (result) {
     case SwitchResult::CannotShow:
@@ -109,9 +111,15 @@ KeyRead GETKEY(bool wait) {
   return CONSOLE.backend->readkey(wait);
 }
 
+// A paste where only keys count (the menu, the save question, a message's key) is refused
+// whole, with one bell: pasted text never chooses anything.
 std::string READKEY() {
   KeyRead k = GETKEY(false);
   if (k.kind == KeyRead::Kind::EndOfInput) ENDPROGRAM(false);
+  if (k.kind == KeyRead::Kind::Paste) {
+    BEEP();
+    return {};
+  }
   return k.key;
 }
 
@@ -119,6 +127,7 @@ std::string WAITKEY() {
   for (;;) {
     KeyRead k = GETKEY(true);
     if (k.kind == KeyRead::Kind::EndOfInput) ENDPROGRAM(false);
+    if (k.kind == KeyRead::Kind::Paste) BEEP();
     if (k.kind == KeyRead::Kind::Key && !k.key.empty()) return k.key;
   }
 }
@@ -134,6 +143,10 @@ void SHOWCURSOR(CursorShape shape) {
 
 void DISCARDKEYS() {
   CONSOLE.backend->discardkeys();
+}
+
+void CHECKSIGNALS() {
+  if (const int signo = CONSOLE.backend->pendingsignal(); signo != 0) throw SignalEnd{signo};
 }
 
 void PLAINTEXT(std::string_view text) {

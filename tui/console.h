@@ -55,6 +55,9 @@ KeyRead GETKEY(bool wait);
 void SHOWCURSOR(CursorShape shape);
 // Throws away the keys typed ahead.
 void DISCARDKEYS();
+// Ends the program at once, as the signal does, when a terminating signal has come: for the
+// blocking calls outside the waits for a key, such as an open that a lease holds up.
+void CHECKSIGNALS();
 // Plain console output at the report point ('\n' is a line end), not through the cells.
 void PLAINTEXT(std::string_view text);
 // Makes the display show the cells as they are now.

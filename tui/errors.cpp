@@ -35,7 +35,12 @@ uint16_t LOCATIONHASH(std::string_view filename) {
 }
 
 void RAISE(int number, SourceLocation where) {
-  throw FatalError{number, LOCATIONHASH(where.file_name()), static_cast<uint16_t>(where.line())};
+  RAISE(number, std::string(), where);
+}
+
+void RAISE(int number, std::string hint, SourceLocation where) {
+  throw FatalError{number, LOCATIONHASH(where.file_name()), static_cast<uint16_t>(where.line()),
+                   std::move(hint)};
 }
 
 void ENDPROGRAM(bool afterbreak) {

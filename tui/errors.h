@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <version>
 #if defined(__cpp_lib_source_location)
@@ -30,6 +31,7 @@ struct FatalError {
   int number;        // error number
   uint16_t segment;  // hash of the raising source file's name
   uint16_t offset;   // line of the raising call
+  std::string hint;  // what the line on standard error adds to the message; may be empty
 };
 
 // Thrown by ENDPROGRAM: the program ends with status 0.
@@ -61,8 +63,11 @@ struct SourceLocation {
 };
 #endif
 
-// Ends the program with the fatal error report for this number, located at the caller.
+// Ends the program with the fatal error report for this number, located at the caller; a hint
+// goes only into the line on standard error after the end.
 [[noreturn]] void RAISE(int number, SourceLocation where = SourceLocation::current());
+[[noreturn]] void RAISE(int number, std::string hint,
+                        SourceLocation where = SourceLocation::current());
 
 // Ends the program with status 0; after the line editor's break, with the key prompt first.
 [[noreturn]] void ENDPROGRAM(bool afterbreak);

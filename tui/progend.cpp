@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "tui/console.h"
@@ -62,17 +63,31 @@ std::string REPORTTEXT(const FatalError& error) {
   return text;
 }
 
+std::string ERRORLINE(const FatalError& error) {
+  std::string line = "ammotune: ";
+  line += ERRORMESSAGE(error.number);
+  if (!error.hint.empty()) {
+    line += ": ";
+    line += error.hint;
+  }
+  return line;
+}
+
 EndState RUNPROGRAM(const std::function<void()>& body) {
   EndState end;
   bool prompt = false;
+  std::optional<FatalError> fatal;  // the error that ended the run, for standard error
   try {
     try {
+      // A backend that could not make its signal path would let signals pass unheard.
+      if (const int number = CONSOLE.backend->startuperror(); number != 0) RAISE(number);
       body();
     } catch (const ProgramEnd& e) {
       prompt = e.afterbreak;
     } catch (const FatalError& e) {
       end.status = 255;
       prompt = true;
+      fatal = e;
       PLAINTEXT(REPORTTEXT(e));
     }
     CLOSEALLFILES();
@@ -87,6 +102,7 @@ EndState RUNPROGRAM(const std::function<void()>& body) {
   // unless plain output has taken over the display.
   if (!CONSOLE.plainbegun) PRESENT();
   CONSOLE.backend->restore();
+  if (fatal) CONSOLE.backend->errorline(ERRORLINE(*fatal));
   return end;
 }
 

@@ -20,6 +20,10 @@ void CLOSEALLFILES();
 // The report's two lines for an error: "\n", the message and its location, "\n".
 std::string REPORTTEXT(const FatalError& error);
 
+// The line standard error gets after a fatal end, without its line end: "ammotune: ", the
+// message, and the error's hint after ": " when it has one.
+std::string ERRORLINE(const FatalError& error);
+
 // How a run ended.
 struct EndState {
   int status = 0;  // exit status: 0, or 255 after a fatal error
@@ -27,8 +31,9 @@ struct EndState {
 };
 
 // Runs the program body and carries out whichever end it comes to: a normal return and
-// ENDPROGRAM end with status 0, an error with its report and status 255, a terminating signal
-// without a prompt. The console is restored in every case.
+// ENDPROGRAM end with status 0, an error with its report and status 255 (and, once the console
+// is restored, its line on standard error), a terminating signal without a prompt. The console
+// is restored in every case.
 EndState RUNPROGRAM(const std::function<void()>& body);
 
 // Finishes the end a run came to: a terminating signal ends the process as that signal would

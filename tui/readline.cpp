@@ -91,6 +91,12 @@ KeyRead waitforkey(const LineEditor& editor, Echo& echo) {
   return k;
 }
 
+LineEditor::Outcome typepaste(LineEditor& editor, std::string_view text) {
+  LineEditor::Outcome outcome = LineEditor::Outcome::Editing;
+  for (const char c : text) outcome = editor.key(std::string_view(&c, 1));
+  return outcome;
+}
+
 void ringbells(LineEditor& editor) {
   for (int n = editor.takebells(); n > 0; --n) BEEP();
 }
@@ -112,7 +118,9 @@ std::string READLINE() {
       echo.place(editor.position());
       RAISE(ERR_INPUT_PAST_END);
     }
-    const LineEditor::Outcome outcome = editor.key(k.key);
+    // Pasted text is typed, a character at a time; its line ends and controls never came.
+    const LineEditor::Outcome outcome =
+        k.kind == KeyRead::Kind::Paste ? typepaste(editor, k.key) : editor.key(k.key);
     if (outcome == LineEditor::Outcome::Enter) {
       echo.place(editor.position());
       LINEEND();

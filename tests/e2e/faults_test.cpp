@@ -3,10 +3,12 @@
 // terminal that shrinks below the grid and grows back, and SIGINT as Ctrl+Break. Each leaves
 // the terminal as found and DOOM.EXE as the fault allows.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <regex>
 
@@ -47,13 +49,19 @@ void edit(Tmux& t, int item, int value) {
   ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
 }
 
-// The terminal is as the program found it: the normal screen, blank, the cursor visible, and
-// the modes that the shell recorded before the program ran.
-void expectrestored(Tmux& t) {
+// The terminal is as the program found it: the normal screen, blank but for the line a fatal
+// end leaves on standard error, the cursor visible, and the modes that the shell recorded
+// before the program ran.
+void expectrestored(Tmux& t, const std::string& errorline = "") {
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
+  int errorlines = 0;
   for (const auto& line : t.lines()) {
-    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << t.screen();
+    const auto end = line.find_last_not_of(' ');
+    if (end == std::string::npos) continue;
+    EXPECT_EQ(line.substr(0, end + 1), errorline) << t.screen();
+    ++errorlines;
   }
+  EXPECT_EQ(errorlines, errorline.empty() ? 0 : 1) << t.screen();
   EXPECT_FALSE(t.text("stty.before").empty());
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
 }
@@ -73,7 +81,7 @@ void savefails(Tmux& t, const std::string& message) {
   EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
-  expectrestored(t);
+  expectrestored(t, "ammotune: " + message);
 }
 
 // A read-only DOOM.EXE for a user who may not write it: the file opens for reading only, so
@@ -99,18 +107,52 @@ TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
   EXPECT_EQ(t.bytes(), original);
 }
 
-// DOOM.EXE a link to /dev/full: it reads as zeros, and the first write finds the disk full.
+// A file system of its own, small enough to fill: a tmpfs mounted in the pane's directory, as
+// root only; unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::filesystem::path& where) : where_(where) {
+    std::filesystem::create_directory(where_);
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=640k,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path where_;  // the mount point
+  bool mounted_ = false;         // the tmpfs is there
+};
+
+// DOOM.EXE on a full file system, short of its last fields: the save's first writes land in
+// the file as it is, the one that would grow it finds the disk full.
 TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
   Tmux t;
-  std::filesystem::create_symlink("/dev/full", t.file("DOOM.EXE"));
-  t.start(Launch().size(100, 55).modes().keep());
+  const SmallDisk disk(t.file("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  std::vector<uint8_t> shortfile(320000, 0x5A);
+  {
+    std::ofstream out(t.file("disk/DOOM.EXE"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(shortfile.data()),
+              static_cast<std::streamsize>(shortfile.size()));
+    std::ofstream filler(t.file("disk/filler"), std::ios::binary);
+    const std::vector<char> block(4096, 0);
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           filler.flush()) {
+    }
+  }
+  t.start(Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep());
   ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  auto expected = e2e::firstscreen({});
-  expected.resize(55);
-  EXPECT_EQ(t.visible(), expected) << t.screen();
+  edit(t, 1, 100);
   savefails(t, "Disk full");
-  EXPECT_TRUE(std::filesystem::is_symlink(t.file("DOOM.EXE")));
-  EXPECT_EQ(std::filesystem::read_symlink(t.file("DOOM.EXE")), "/dev/full");
+  auto expected = shortfile;
+  expected[e2e::kFields[0].offset] = 100;
+  expected[e2e::kFields[0].offset + 1] = 0;
+  EXPECT_EQ(t.bytes("disk/DOOM.EXE"), expected) << "the health written, nothing grown";
 }
 
 struct Ending {

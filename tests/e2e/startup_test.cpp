@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"TerminalTooSmall", 80, 40, false, true, "Illegal function call"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With standard output redirected the report goes there, and there is no prompt to wait for.
+// With standard output redirected the report goes there, and there is no prompt to wait for;
+// the terminal gets the line on standard error.
 TEST(E2eStartup, RedirectedOutputGetsTheReportAndEndsAtOnce) {
   Tmux t;
   t.start(Launch().run("\"$AMMOTUNE\" >out.txt").print(kMarker).keep());
@@ -88,8 +89,12 @@ TEST(E2eStartup, RedirectedOutputGetsTheReportAndEndsAtOnce) {
                       "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << out;
   EXPECT_EQ(out.find(kPrompt), std::string::npos) << out;
+  // The terminal still learns what ended the program, from standard error.
   const std::string screen = t.screen();
-  EXPECT_EQ(screen.find("File not found"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ammotune: File not found: no DOOM.EXE in " + t.dir().string()),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("in line 0 of module"), std::string::npos) << screen;
   EXPECT_EQ(screen.find(kPrompt), std::string::npos) << screen;
   EXPECT_EQ(screen.rfind(kMarker, 0), 0u) << screen;
 }

@@ -119,7 +119,7 @@ TEST_F(PtyTest, SizeRule) {
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
       EXPECT_NE(out.find("\x1b[?7l\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J"), std::string::npos) << out;
     } else if (c.result == SwitchResult::Unchanged) {
-      EXPECT_EQ(out, "\x1b[?1h\x1b=");  // keypad-transmit on, nothing drawn yet
+      EXPECT_EQ(out, "\x1b[?1h\x1b=\x1b[?2004h");  // keypad-transmit, bracketed paste; no drawing
     } else if (small && std::string(c.term) == "xterm") {
       // A window smaller than the screen is asked to grow; a pty never does, and since its
       // size never changed, it isn't asked back.
@@ -274,13 +274,17 @@ TEST_F(PtyTest, GenericAndHardcopyEntries) {
 TEST_F(PtyTest, RawModeWhileRunningModesAsFoundAfter) {
   open(60, 100);
   auto b = make();
+  // The modes as found until the screen is switched: Ctrl+C still stops a start-up that hangs.
+  termios before{};
+  ::tcgetattr(slave, &before);
+  EXPECT_TRUE(samemodes(before, found));
+  b->setscreen(80, 50);
   termios raw{};
   ::tcgetattr(slave, &raw);
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0U);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT | ISTRIP), 0U);
   EXPECT_NE(raw.c_iflag & PARMRK, 0U);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
-  b->setscreen(80, 50);
   b->restore();
   b->restore();  // again: nothing more
   termios now{};
@@ -440,7 +444,8 @@ TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
     EXPECT_EQ(end.status, 0);
     EXPECT_NE(out.find(";9HQ"), std::string::npos) << out;
     EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-    EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?7h" + std::string(c.cursor)))
+    EXPECT_TRUE(
+        out.ends_with("\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?2004l\x1b[?7h" + std::string(c.cursor)))
         << c.row << ": " << out;
     b.reset();
     TearDown();

@@ -34,6 +34,10 @@ void MemoryBackend::endofinput() {
   keys.push_back(KeyRead{KeyRead::Kind::EndOfInput, {}});
 }
 
+void MemoryBackend::paste(std::string_view text) {
+  keys.push_back(KeyRead{KeyRead::Kind::Paste, std::string(text)});
+}
+
 tui::SwitchResult MemoryBackend::setscreen(int /*columns*/, int /*rows*/) {
   return switchresult;
 }

@@ -27,6 +27,9 @@ class MemoryBackend : public tui::Backend {
   std::vector<tui::CursorShape> shapes;  // the cursor shape of each frame
   int bells = 0;                         // bells rung
   std::string plain;                     // plain output, '\n' for line ends
+  std::string errors;                    // lines to standard error, each with its '\n'
+  int restoresaterror = -1;              // restore() calls before the last error line
+  int startupnumber = 0;                 // startuperror() answer
   std::vector<tui::Position> plainat;    // where each positioned plain output began
   bool console = true;                   // stdioisconsole() answer
   tui::SwitchResult switchresult = tui::SwitchResult::Switched;  // what setscreen does
@@ -45,6 +48,8 @@ class MemoryBackend : public tui::Backend {
   void gap();
   // Queues the end of redirected input.
   void endofinput();
+  // Queues a bracketed paste of these characters.
+  void paste(std::string_view text);
 
   tui::SwitchResult setscreen(int columns, int rows) override;
   void present(const tui::Grid& grid, tui::Position cursor, tui::CursorShape shape) override;
@@ -56,6 +61,12 @@ class MemoryBackend : public tui::Backend {
   void pause() override {}
   int pendingsignal() override { return pendingsigno; }
   void restore() override { ++restores; }
+  void errorline(std::string_view line) override {
+    errors += line;
+    errors += '\n';
+    restoresaterror = restores;
+  }
+  int startuperror() override { return startupnumber; }
 };
 
 // Gives each test a fresh console on a memory backend, and the program-wide variables at zero.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "tui/term/sequences.h"
@@ -27,9 +28,11 @@ struct Ready {
   bool signal = false;    // the self-pipe has a signal
 };
 
-// Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit). macOS
+// Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit); not at
+// all while signals already read from the pipe wait to be taken. macOS
 // documents poll(2) as broken on terminal devices: there, select does the same wait.
 Ready waitready(int input, int timeoutms) {
+  if (SIGNALSREAD()) return Ready{false, false, false, true};
   const int signalfd = SIGNALFD();
 #if defined(__APPLE__)
   fd_set readable;
@@ -62,10 +65,7 @@ int64_t NOWMS() {
 Keyboard::Keyboard(int input, bool utf8, SignalTaker signals)
     : input_(input), tty_(::isatty(input) == 1), signals_(std::move(signals)) {
   decoder_ = KeyDecoder(KeyDecoder::Options{.utf8 = utf8, .parmrk = tty_});
-  if (tty_ && ::tcgetattr(input_, &saved_) == 0) {
-    havesaved_ = true;
-    enterraw();
-  }
+  if (tty_ && ::tcgetattr(input_, &saved_) == 0) havesaved_ = true;
   clock_ = NOWMS();
 }
 
@@ -79,8 +79,13 @@ void Keyboard::addsequences(const std::vector<std::pair<std::string, std::string
 
 // No echo, no line editing, no signals or flow control from keys, no CR to NL, no output
 // processing, 8 bits, one byte at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
+void Keyboard::take() {
+  taken_ = true;
+  enterraw();
+}
+
 void Keyboard::enterraw() {
-  if (!havesaved_) return;
+  if (!havesaved_ || !taken_) return;
   termios t = saved_;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
@@ -121,8 +126,11 @@ Keyboard::Read Keyboard::readterminal(bool wait) {
     const bool fed = input && fill(readable);
     std::optional<std::string> key = decoder_.next();
     if (fed && !decoder_.empty()) clock_ = NOWMS();  // what is left waits from now on
-    if (key) return Read{KeyRead{KeyRead::Kind::Key, std::move(*key)}};
-    if (inputgone_) return Read{KeyRead{KeyRead::Kind::EndOfInput, {}}};
+    if (key) {
+      const auto kind = decoder_.pasted() ? KeyRead::Kind::Paste : KeyRead::Kind::Key;
+      return Read{KeyRead{kind, std::move(*key)}};
+    }
+    if (inputgone_) return Read{{}, SIGHUP};
     if (!wait && (pending || waited)) return Read{};
     // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
     const Ready ready = waitready(input_, wait ? decoder_.waitms() : 0);

@@ -31,7 +31,11 @@ class Keyboard {
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
 
-  // Raw mode on (again, after a stop) and off (the modes as found).
+  // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
+  // that Ctrl+C is still a SIGINT while the program opens its file.
+  void take();
+  bool taken() const { return taken_; }
+  // Raw mode on again (after a stop, once taken) and off (the modes as found).
   void enterraw();
   void leaveraw();
   // The input's descriptor and the modes found at start, for the crash restore; -1 and null
@@ -39,9 +43,10 @@ class Keyboard {
   int rawfd() const { return raw_ ? input_ : -1; }
   const termios* foundmodes() const { return raw_ ? &saved_ : nullptr; }
 
-  // What a read came to: a key, none, the end of input, or a terminating signal.
+  // What a read came to: a key, a paste, none, the end of input, or a terminating signal. A
+  // terminal that hangs up (end of file, EIO) reads as SIGHUP: its end is no end of input.
   struct Read {
-    KeyRead key;    // Key, None or EndOfInput
+    KeyRead key;    // Key, Paste, None or EndOfInput
     int signo = 0;  // a terminating signal arrived: key is None
   };
   // The next key. With wait, blocks (without using the processor) until something comes.
@@ -67,6 +72,7 @@ class Keyboard {
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
   bool raw_ = false;        // raw mode is set
+  bool taken_ = false;      // the program reads keys: raw mode belongs on
   KeyDecoder decoder_;      // bytes to keys
   int64_t clock_ = 0;       // ms when the decoder last heard of the time
   bool inputgone_ = false;  // the keyboard terminal hung up

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
@@ -201,6 +202,8 @@ void KeyDecoder::interrupt() {
 }
 
 void KeyDecoder::clear() {
+  pasting_ = false;
+  paste_.clear();
   pending_.clear();
   start_ = 0;
   breaks_ = 0;
@@ -208,28 +211,56 @@ void KeyDecoder::clear() {
 }
 
 std::optional<std::string> KeyDecoder::next() {
+  pasted_ = false;
   if (breaks_ > 0) {
     --breaks_;
     return std::string(BREAKKEY);
   }
   while (start_ < pending_.size()) {
-    Step step = decode();
-    if (step.wait) return std::nullopt;
+    Step decided = step();
+    if (decided.wait) return std::nullopt;
     // Decoded bytes are passed over, not erased one key at a time: a burst costs its length.
-    start_ += step.consume;
+    start_ += decided.consume;
     if (start_ == pending_.size()) {
       pending_.clear();
       start_ = 0;
     }
-    if (step.key) return std::move(step.key);  // else the bytes were swallowed: go on after them
+    if (decided.paste) {
+      pasting_ = !pasting_;
+      if (pasting_) continue;
+      pasted_ = true;
+      return std::exchange(paste_, {});
+    }
+    if (pasting_) {
+      // Only characters are pasted; keys, controls and sequences in the paste are dropped.
+      const bool character = decided.key && decided.key->size() == 1 &&
+                             static_cast<unsigned char>(decided.key->front()) >= ' ';
+      if (character && paste_.size() < PASTELONGEST) paste_ += *decided.key;
+      continue;
+    }
+    if (decided.key) return std::move(decided.key);  // else the bytes were swallowed: go on
   }
   return std::nullopt;
 }
 
 int KeyDecoder::waitms() const {
   if (breaks_ > 0 || start_ == pending_.size()) return -1;
-  if (!decode().wait) return 0;  // a key is ready
+  if (!step().wait) return 0;  // a key is ready
+  if (pasting_) return -1;     // a paste waits for its end, however long it takes
   return ESCWAITMS - silent_;
+}
+
+// Inside a paste: its end, or what decode() makes of the bytes, which next() keeps only when
+// it is a character. The end is waited for without a time limit: a paste may come in pieces.
+KeyDecoder::Step KeyDecoder::pastestep() const {
+  const std::string_view bytes = pending();
+  if (bytes.starts_with(seq::PASTEEND)) return Step{false, seq::PASTEEND.size(), {}, true};
+  if (seq::PASTEEND.starts_with(bytes)) return waiting();
+  if (bytes[0] == ESC) {
+    const Step s = escape();
+    return s.paste ? dropped(s.consume) : s;  // a start inside a paste starts nothing
+  }
+  return decode();
 }
 
 KeyDecoder::Step KeyDecoder::decode() const {
@@ -255,6 +286,7 @@ KeyDecoder::Step KeyDecoder::decode() const {
 KeyDecoder::Step KeyDecoder::escape() const {
   const std::string_view bytes = pending();
   const std::size_t n = bytes.size();
+  if (bytes.starts_with(seq::PASTESTART)) return Step{false, seq::PASTESTART.size(), {}, true};
   // A key typed again or held down is found among the last few matched, without a walk
   // through the table's nodes, which the wait for the key leaves out of the processor's caches.
   // They are sequences that no other extends: the longest match wherever they start the bytes.

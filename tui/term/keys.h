@@ -22,6 +22,7 @@ inline constexpr std::string_view BREAKKEY{"\0\0", 2};
 class KeyDecoder {
  public:
   static constexpr int ESCWAITMS = 40;  // silence after which a lone ESC is the Esc key
+  static constexpr std::size_t PASTELONGEST = 4096;  // characters of a paste kept, the rest dropped
 
   struct Options {
     bool utf8 = true;     // characters arrive as UTF-8; otherwise one byte each, as Latin-1
@@ -40,8 +41,14 @@ class KeyDecoder {
   void elapse(int ms);
   // A Ctrl+Break that comes before everything pending (a SIGINT delivered to the program).
   void interrupt();
-  // The next key, once the bytes pending decide one; nothing while they don't (yet).
+  // The next key, once the bytes pending decide one; nothing while they don't (yet). A
+  // bracketed paste comes whole, as one result, once its end has come: its characters as code
+  // page 437 codes, line ends and other controls dropped (pasted() says it is one).
   std::optional<std::string> next();
+  // What next() gave last was a paste, not a key.
+  bool pasted() const { return pasted_; }
+  // Inside a bracketed paste: the bytes wait for its end, however long the silence.
+  bool pasting() const { return pasting_; }
   // Milliseconds of silence that would decide the bytes pending, or -1 when nothing waits on time.
   int waitms() const;
   // Nothing is pending: no bytes, no Ctrl+Break.
@@ -57,6 +64,7 @@ class KeyDecoder {
     bool wait = false;               // more bytes (or the silence) are needed
     std::size_t consume = 0;         // bytes decided
     std::optional<std::string> key;  // the key they give, if any
+    bool paste = false;              // the bytes start or end a paste
   };
   static Step waiting() { return Step{true, 0, std::nullopt}; }
   static Step dropped(std::size_t n) { return Step{false, n, std::nullopt}; }
@@ -64,6 +72,8 @@ class KeyDecoder {
   // Bytes that start something not finished yet: wait for more, or drop them after the silence.
   Step unfinished(std::size_t n) const { return timedout() ? dropped(n) : waiting(); }
   Step decode() const;
+  Step pastestep() const;
+  Step step() const { return pasting_ ? pastestep() : decode(); }
   Step escape() const;
   Step controlsequence(std::size_t from) const;
   Step utf8char() const;
@@ -89,6 +99,9 @@ class KeyDecoder {
   mutable std::size_t oldest_ = 0;        // the one of them to be replaced next
   int silent_ = 0;                        // ms of silence since the last bytes
   int breaks_ = 0;                        // Ctrl+Breaks waiting to be read
+  bool pasting_ = false;                  // inside a bracketed paste
+  std::string paste_;                     // its characters so far
+  bool pasted_ = false;                   // next() gave a paste last
 };
 
 }  // namespace tui

@@ -20,6 +20,8 @@ inline constexpr std::string_view AUTOWRAPOFF = "\x1b[?7l";
 inline constexpr std::string_view AUTOWRAPON = "\x1b[?7h";
 inline constexpr std::string_view KEYPADON = "\x1b[?1h\x1b=";   // smkx's usual string
 inline constexpr std::string_view KEYPADOFF = "\x1b[?1l\x1b>";  // rmkx's
+inline constexpr std::string_view PASTEON = "\x1b[?2004h";      // bracketed paste
+inline constexpr std::string_view PASTEOFF = "\x1b[?2004l";
 
 // Colours, erasing and the cursor's place.
 inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's default colours
@@ -69,6 +71,10 @@ inline constexpr std::string_view CHARSETDEC = "\x1b(0";
 // XTWINOPS: resize the window to rows x columns, as CSI 8 ; rows ; columns t.
 inline constexpr std::string_view RESIZESTART = "\x1b[8;";
 inline constexpr char RESIZEEND = 't';
+
+// What a terminal in bracketed-paste mode sends around pasted text.
+inline constexpr std::string_view PASTESTART = "\x1b[200~";
+inline constexpr std::string_view PASTEEND = "\x1b[201~";
 
 // Keys some terminals send outside their terminfo strings: st's Insert, Delete and Ctrl+End
 // without keypad-transmit mode.

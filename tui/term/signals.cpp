@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 namespace tui {
 
@@ -16,12 +17,17 @@ namespace {
 
 // Noted through the self-pipe and handled where the program waits for a key.
 constexpr std::array<int, 7> kNoted{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-// Crashes, and a write to a closed pipe: the terminal is put back before the signal kills.
-constexpr std::array<int, 6> kFatal{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+// Crashes: the terminal is put back before the signal kills.
+constexpr std::array<int, 5> kFatal{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 std::array<int, 2> selfpipe{-1, -1};          // read end, write end
 std::array<struct sigaction, 32> previous{};  // handlers before ours, by signal number
 int installs = 0;                             // INSTALLSIGNALS calls not yet undone
+std::string stash;  // signals read from the self-pipe by ENDINGSIGNAL, not yet taken
+
+bool terminating(int signo) {
+  return signo == SIGTERM || signo == SIGHUP || signo == SIGQUIT;
+}
 
 // The emergency restore, read by the crash handler: its length is 0 while it is rewritten.
 std::array<char, 512> emergency{};
@@ -71,17 +77,25 @@ void sethandler(int signo, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void INSTALLSIGNALS() {
-  if (installs++ > 0) return;
-  if (!makeselfpipe()) selfpipe = {-1, -1};
-  for (const int s : kNoted) sethandler(s, noted, SA_RESTART);
+int INSTALLSIGNALS() {
+  if (installs++ > 0) return selfpipe[0] >= 0 ? 0 : EMFILE;
+  int err = 0;
+  if (!makeselfpipe()) {
+    err = errno;
+    selfpipe = {-1, -1};
+  }
+  for (const int s : kNoted) sethandler(s, noted, 0);
   for (const int s : kFatal) sethandler(s, fatal, 0);
+  sethandler(SIGPIPE, SIG_IGN, 0);
+  return err;
 }
 
 void REMOVESIGNALS() {
   if (installs == 0 || --installs > 0) return;
   for (const int s : kNoted) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
   for (const int s : kFatal) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
+  ::sigaction(SIGPIPE, &previous[SIGPIPE], nullptr);
+  stash.clear();
   SETEMERGENCY(-1, {}, -1, nullptr);
   for (int& fd : selfpipe) {
     if (fd >= 0) ::close(fd);
@@ -94,6 +108,11 @@ int SIGNALFD() {
 }
 
 int TAKESIGNAL() {
+  if (!stash.empty()) {
+    const auto signo = static_cast<unsigned char>(stash.front());
+    stash.erase(0, 1);
+    return signo;
+  }
   if (selfpipe[0] < 0) return 0;
   unsigned char b = 0;
   for (;;) {
@@ -102,6 +121,30 @@ int TAKESIGNAL() {
     if (n < 0 && errno == EINTR) continue;
     return 0;
   }
+}
+
+bool SIGNALSREAD() {
+  return !stash.empty();
+}
+
+int ENDINGSIGNAL() {
+  if (selfpipe[0] >= 0) {
+    std::array<char, 64> buf;  // read fills what it returns
+    for (;;) {
+      const ssize_t n = ::read(selfpipe[0], buf.data(), buf.size());
+      if (n > 0) {
+        stash.append(buf.data(), static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+  }
+  for (const char c : stash) {
+    if (terminating(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
+  }
+  return 0;
 }
 
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes) {

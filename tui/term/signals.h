@@ -10,13 +10,23 @@
 namespace tui {
 
 // Installs the handlers and makes the self-pipe; the previous handlers are kept. Calls nest.
-void INSTALLSIGNALS();
+// The noted signals interrupt a blocking call (no restart), so that an open held by a lease or
+// a write to a frozen terminal gives way to them. SIGPIPE is ignored: a write to a closed pipe
+// fails instead. Gives 0, or the errno when the self-pipe could not be made: then no signal
+// would be heard, and the program must not run.
+int INSTALLSIGNALS();
 // Undoes one INSTALLSIGNALS; the last puts the previous handlers back and closes the self-pipe.
 void REMOVESIGNALS();
 // The read end of the self-pipe, to poll on; -1 when not installed.
 int SIGNALFD();
 // The next signal noted by a handler, or 0 when none is waiting. Never blocks.
 int TAKESIGNAL();
+// A terminating signal (SIGTERM, SIGHUP, SIGQUIT) among those noted and not yet taken, or 0;
+// it stays to be taken. Never blocks.
+int ENDINGSIGNAL();
+// Signals that ENDINGSIGNAL read from the self-pipe wait to be taken: a wait on the pipe would
+// not see them, so none may block meanwhile.
+bool SIGNALSREAD();
 // What a crash does to the terminal before dying: restore written to displayfd (-1: nothing),
 // and modes set on modesfd (when modes isn't null).
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes);

@@ -54,21 +54,31 @@ bool localeisutf8() {
   return codeset == "utf8";
 }
 
-// Writes all of bytes, through partial writes and interruptions; gives up when fd fails.
-void writeall(int fd, std::string_view bytes) {
+// Writes all of bytes, through partial writes and interruptions; gives up when fd fails. A
+// terminal that takes no more (frozen, or not read) holds a write up only until a terminating
+// signal comes: then what it has not taken is dropped, so that the end is not held up. True
+// when all of bytes went.
+bool writeall(int fd, std::string_view bytes) {
   while (fd >= 0 && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int err = n < 0 ? errno : 0;
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (bytes.empty()) return true;
+    } else if (n == 0 || (err != EINTR && err != EAGAIN && err != EWOULDBLOCK)) {
+      return false;  // the terminal is gone: nothing more can be shown
+    }
+    // Held up: a partial write, an interruption, or a full non-blocking terminal.
+    if (ENDINGSIGNAL() != 0) {
+      ::tcflush(fd, TCOFLUSH);
+      return false;
+    }
+    if (n < 0 && err != EINTR) {
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
-    } else {
-      return;  // the terminal is gone: nothing more can be shown
     }
   }
+  return bytes.empty();
 }
 
 // Both descriptors are the same terminal device. The display is usually /dev/tty, a device of
@@ -115,6 +125,9 @@ class TerminalBackend final : public Backend {
   void pause() override;
   int pendingsignal() override { return takesignals(); }
   void restore() override;
+  int startuperror() override { return signalerror_; }
+  std::string whycannotshow(int columns, int rows) override;
+  void errorline(std::string_view line) override;
   void dieofsignal(int signo) override { DIEOFSIGNAL(signo); }
 
  private:
@@ -132,7 +145,8 @@ class TerminalBackend final : public Backend {
   std::string takescreen() const;
   std::string restorestring(bool end = true) const;
   void armemergency();
-  void draw(std::string_view bytes) const { writeall(display_, bytes); }
+  void takekeyboard();
+  void draw(std::string_view bytes) const;
 
   int input_;                       // the keyboard
   bool windowgrows_;                // the window grows when asked to
@@ -156,6 +170,7 @@ class TerminalBackend final : public Backend {
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
   bool resized_ = false;                         // the window was asked to change size
+  int signalerror_ = 0;                          // the error that kept signals unheard, or 0
 };
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
@@ -173,7 +188,9 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
-  INSTALLSIGNALS();
+  if (const int err = INSTALLSIGNALS(); err != 0) {
+    signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
+  }
   armemergency();
 }
 
@@ -197,6 +214,7 @@ void TerminalBackend::readsize() {
 
 SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
+  takekeyboard();
   const bool fits = startcols_ >= columns && startrows_ >= rows;
   if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
   if (caps_.askshape) askcursorshape();
@@ -261,8 +279,9 @@ void TerminalBackend::askcursorshape() {
 
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
-  if (screen_ != Screen::Alternate) return caps_.smkx;
-  return caps_.smcup + caps_.smkx + std::string(seq::AUTOWRAPOFF);
+  std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  if (screen_ != Screen::Alternate) return modes;
+  return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
@@ -284,18 +303,23 @@ void TerminalBackend::bell() {
 }
 
 KeyRead TerminalBackend::readkey(bool wait) {
+  takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
 }
 
-// What the handlers noted. SIGINT is a Ctrl+Break to read; a stop gives the terminal back and
-// takes it again afterwards; a terminating signal is given back, to end the program.
+// What the handlers noted. SIGINT is a Ctrl+Break to read once the program reads keys, and
+// before that (Ctrl+C while the file is opened) it ends the program; a stop gives the terminal
+// back and takes it again afterwards; a terminating signal is given back, to end the program.
+// Any number of window-size signals come to one repaint.
 int TerminalBackend::takesignals() {
+  bool resize = false;
   for (int signo = TAKESIGNAL(); signo != 0; signo = TAKESIGNAL()) {
     switch (signo) {
       case SIGINT:
+        if (!keyboard_.taken()) return SIGINT;
         keyboard_.interrupt();
         break;
       case SIGTERM:
@@ -309,12 +333,13 @@ int TerminalBackend::takesignals() {
         reenter();
         break;
       case SIGWINCH:
-        if (life_ != Life::Stopped) repaint();
+        resize = true;
         break;
       default:
         break;
     }
   }
+  if (resize && life_ != Life::Stopped) repaint();
   if (life_ == Life::Stopped) reenter();  // stopped and continued without a SIGCONT to say so
   return 0;
 }
@@ -356,11 +381,13 @@ void TerminalBackend::repaint() {
 }
 
 void TerminalBackend::discardkeys() {
+  takekeyboard();
   handlesignals();
   keyboard_.discard();
 }
 
 void TerminalBackend::plainoutput(std::string_view text, std::optional<Position> at) {
+  takekeyboard();  // raw mode: the line ends go out as CR LF, not translated again
   const bool tty = ::isatty(output_) == 1;
   const bool ondisplay = tty && display_ >= 0 && sameterminal(output_, display_);
   std::string out;
@@ -402,6 +429,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
     if (done()) return true;
     const int64_t left = until - NOWMS();
     if (left <= 0) return false;
+    if (SIGNALSREAD()) continue;
     pollfd p{SIGNALFD(), POLLIN, 0};
     ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, static_cast<int>(left));
   }
@@ -417,6 +445,7 @@ std::string TerminalBackend::restorestring(bool end) const {
   if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
   out += caps_.rmkx;
+  out += seq::PASTEOFF;
   out += seq::AUTOWRAPON;
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
   const bool giveback = end && resized_;
@@ -445,6 +474,41 @@ void TerminalBackend::restore() {
   keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
+}
+
+// The program reads keys from now on: raw mode, and the crash restore that puts it back.
+void TerminalBackend::takekeyboard() {
+  if (keyboard_.taken()) return;
+  keyboard_.take();
+  armemergency();
+}
+
+// A frame or a mode to the display. Once a terminating signal has found the display taking no
+// more, it is written to without waiting, so that the restore at the end cannot hang on it.
+void TerminalBackend::draw(std::string_view bytes) const {
+  if (!writeall(display_, bytes) && ENDINGSIGNAL() != 0) {
+    ::fcntl(display_, F_SETFL, ::fcntl(display_, F_GETFL) | O_NONBLOCK);
+  }
+}
+
+std::string TerminalBackend::whycannotshow(int columns, int rows) {
+  if (display_ < 0) return "no terminal to show the screen on";
+  if (!caps_.usable) return "the terminal type can't place the cursor (TERM)";
+  const std::string times = utf8_ ? " \u00D7 " : " x ";
+  std::string why = "the terminal is " + std::to_string(startcols_) + times +
+                    std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
+                    times + std::to_string(rows) +
+                    ": enlarge the window or start the terminal with ";
+  if (startcols_ < columns) why += std::to_string(columns) + " columns";
+  if (startcols_ < columns && startrows_ < rows) why += " and ";
+  if (startrows_ < rows) why += std::to_string(rows) + " rows";
+  return why;
+}
+
+void TerminalBackend::errorline(std::string_view line) {
+  std::string out(line);
+  out += '\n';
+  writeall(STDERR_FILENO, out);
 }
 
 // Keeps the crash handler's restore string and modes in step with the terminal's state.
