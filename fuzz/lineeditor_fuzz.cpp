@@ -29,6 +29,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/grid.h"
+#include "tui/keys.h"
 #include "tui/lineeditor.h"
 #include "tui/readline.h"
 
@@ -121,33 +122,34 @@ Act charkey(unsigned char c) {
 }
 
 // The key table, code 0 and a scan code.
-Act extkey(unsigned char scan) {
-  switch (scan) {
-    case 0:
+Act extkey(int code) {
+  namespace scan = tui::scan;
+  switch (code) {
+    case scan::BREAK:
       return Act::Break;
-    case 71:
+    case scan::HOME:
       return Act::Home;
-    case 75:
+    case scan::LEFT:
       return Act::Left;
-    case 77:
+    case scan::RIGHT:
       return Act::Right;
-    case 79:
+    case scan::END:
       return Act::End;
-    case 82:
+    case scan::INS:
       return Act::Toggle;
-    case 83:
+    case scan::DEL:
       return Act::Delete;
-    case 115:
+    case scan::CTRLLEFT:
       return Act::WordLeft;
-    case 116:
+    case scan::CTRLRIGHT:
       return Act::WordRight;
-    case 117:
+    case scan::CTRLEND:
       return Act::DeleteEnd;
-    case 133:
-    case 134:
+    case scan::F11:
+    case scan::F12:
       return Act::Ignore;
     default:
-      return scan >= 59 && scan <= 68 ? Act::Ignore : Act::Refuse;
+      return code >= scan::F1 && code <= scan::F10 ? Act::Ignore : Act::Refuse;
   }
 }
 
@@ -312,12 +314,12 @@ Event nextevent(const uint8_t* data, std::size_t size, std::size_t& i) {
   const uint8_t x = data[i++];
   if (x == 0xFF) return {true, {}};
   if (x == 0xFE) return {false, std::string(1, '\0')};
-  return {false, std::string{'\0', static_cast<char>(x)}};
+  return {false, tui::EXTENDEDKEY(x)};
 }
 
 Act actof(const std::string& key) {
-  const auto last = static_cast<unsigned char>(key.back());
-  return key.size() == 1 ? charkey(last) : extkey(last);
+  return tui::ISEXTENDED(key) ? extkey(tui::SCANOF(key))
+                              : charkey(static_cast<unsigned char>(key[0]));
 }
 
 // The editing state machine against the model, key by key.

@@ -16,13 +16,12 @@
 #include "support/raised.h"
 #include "targetdir.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 
 namespace {
 
 using testing_support::raised;
 using testing_support::screentext;
-
-constexpr int kDown = 80;  // scan code of Down
 
 class DriverTest : public testing_support::TargetDirTest {
  protected:
@@ -33,7 +32,7 @@ class DriverTest : public testing_support::TargetDirTest {
   }
   // Picks main-menu item k (the menu starts on item 1).
   void choose(int k) {
-    for (int i = 1; i < k; ++i) backend.extended(kDown);
+    for (int i = 1; i < k; ++i) backend.extended(tui::scan::DOWN);
     backend.type("\r");
   }
   // Runs the driver to its normal end; false when it ended any other way.

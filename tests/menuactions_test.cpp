@@ -23,7 +23,6 @@ using testing_support::screencolours;
 using testing_support::screentext;
 using Values = std::array<int32_t, editor::VALUECOUNT>;
 
-constexpr int kDown = 80;                           // scan code of Down
 constexpr std::size_t kRunEnd = 547708 + 32;        // a file that holds all ten fields
 const Values kHeld{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // in memory before each pass
 
@@ -36,19 +35,13 @@ class MenuActionsTest : public testing_support::TargetDirTest {
     startscreen();
     store(kHeld);
   }
-  // Queues keys: 'v' is Down, any other character that key.
-  void script(std::string_view keys) {
-    for (const char k : keys) {
-      if (k == 'v') {
-        backend.extended(kDown);
-      } else {
-        backend.type(std::string(1, k));
-      }
-    }
-  }
+  // Queues a key script (support/keyscript.h).
+  void script(std::string_view keys) { backend.script(keys); }
   // The keys that pick main-menu item k (the menu starts on item 1).
   static std::string item(int k) {
-    return std::string(static_cast<std::size_t>(k - 1), 'v') + "\r";
+    std::string keys;
+    for (int i = 1; i < k; ++i) keys += "<Down>";
+    return keys + "\r";
   }
   static Values loaded() {
     Values v{};
@@ -98,7 +91,7 @@ TEST_F(MenuActionsTest, MainMenuShowsTheFifteenTexts) {
 TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
   struct Case {
     const char* what;   // the case
-    std::string keys;   // the user's keys, 'v' for Down
+    std::string keys;   // the user's keys, a key script
     int changedbefore;  // CHANGED when the pass starts
     Values values;      // the values afterwards
     int changed;        // CHANGED afterwards
@@ -119,7 +112,7 @@ TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
       {"discard", item(15), 0, kHeld, 0, 1, false},
       {"Esc, nothing changed", "\x1b", 0, kHeld, 0, 1, false},
       {"Esc, answer save", "\x1b\r", 1, kHeld, 0, 1, true},
-      {"Esc, answer discard", "\x1bv\r", 1, kHeld, 1, 1, false},
+      {"Esc, answer discard", "\x1b<Down>\r", 1, kHeld, 1, 1, false},
       {"Esc, answer Esc", "\x1b\x1b", 1, kHeld, 1, 1, false},
   };
   for (const Case& c : cases) {
@@ -184,7 +177,7 @@ TEST_F(MenuActionsTest, SameNumberStillCountsAsAChange) {
   editor::RUNMENU();
   EXPECT_EQ(editor::MAXSHELLS, 5);
   EXPECT_EQ(editor::CHANGED, 1);
-  script("\x1bv\r");  // Esc, then "DISCARD CHANGES" in the question
+  script("\x1b<Down>\r");  // Esc, then "DISCARD CHANGES" in the question
   editor::RUNMENU();
   EXPECT_TRUE(backend.keys.empty()) << "the question took the last two keys";
   EXPECT_EQ(editor::QUITFLAG, 1);
@@ -196,7 +189,7 @@ TEST_F(MenuActionsTest, SameNumberStillCountsAsAChange) {
 // fills the main menu's texts anew.
 TEST_F(MenuActionsTest, SaveQuestionBesideTheMainMenu) {
   editor::CHANGED = 1;
-  script("\x1bv\x1b");
+  script("\x1b<Down>\x1b");
   editor::RUNMENU();
   ASSERT_FALSE(backend.frames.empty());
   const tui::Grid& g = backend.frames.back();  // waiting on the question, "DISCARD CHANGES" lit

@@ -20,17 +20,14 @@
 #include "editor/driver.h"
 #include "support/memory_backend.h"
 #include "tui/backend.h"
+#include "tui/keys.h"
 #include "tui/progend.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kUp = 72;  // scan codes
-constexpr int kDown = 80;
-constexpr int kHome = 71;
-constexpr int kDel = 83;
-constexpr int kF1 = 59;
+namespace scan = tui::scan;
 constexpr std::size_t kRunEnd = 547740;  // a file that holds all ten fields ends here
 
 // The ten fields in menu order: byte offset, width, largest number the dialog accepts.
@@ -144,24 +141,24 @@ class ActionRun {
       switch (below(5)) {
         case 0:
         case 1:
-          below(2) == 0 ? keys_.extended(kUp) : keys_.type("H");
+          below(2) == 0 ? keys_.extended(scan::UP) : keys_.type("H");
           h = h == 1 ? count : h - 1;
           break;
         case 2:
         case 3:
-          below(2) == 0 ? keys_.extended(kDown) : keys_.type("P");
+          below(2) == 0 ? keys_.extended(scan::DOWN) : keys_.type("P");
           h = h == count ? 1 : h + 1;
           break;
         default:
-          below(2) == 0 ? keys_.extended(kF1) : keys_.type("x");
+          below(2) == 0 ? keys_.extended(scan::F1) : keys_.type("x");
           break;
       }
     }
     const int down = (target - h + count) % count;
     if (below(2) == 0) {
-      for (int i = 0; i < down; ++i) keys_.extended(kDown);
+      for (int i = 0; i < down; ++i) keys_.extended(scan::DOWN);
     } else {
-      for (int i = 0; i < (count - down) % count; ++i) keys_.extended(kUp);
+      for (int i = 0; i < (count - down) % count; ++i) keys_.extended(scan::UP);
     }
     keys_.type("\r");
   }
@@ -175,8 +172,8 @@ class ActionRun {
       if (below(2) == 0) {
         const std::string text = refused(f.maximum);
         type(text + "\r");
-        const std::array<std::string, 5> dismiss{"x", std::string{'\0', kUp}, "\r", "\x1b",
-                                                 std::string(2, '\0')};
+        const std::array<std::string, 5> dismiss{"x", tui::EXTENDEDKEY(scan::UP), "\r", "\x1b",
+                                                 std::string(tui::BREAKKEY)};
         const std::string& key = dismiss[below(dismiss.size())];
         keys_.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, key});
         log_ += " refused '" + text + "'";
@@ -237,8 +234,8 @@ class ActionRun {
         break;
       default:  // one typed in front, removed with Home and Del
         type("9" + digits);
-        keys_.extended(kHome);
-        keys_.extended(kDel);
+        keys_.extended(scan::HOME);
+        keys_.extended(scan::DEL);
         break;
     }
     type(text + "\r");

@@ -9,6 +9,7 @@
 #include "editor/menuactions.h"
 #include "editor/values.h"
 #include "support/golden.h"
+#include "support/keyscript.h"
 #include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
@@ -22,39 +23,12 @@ namespace {
 using tui::LineEditor;
 using Outcome = LineEditor::Outcome;
 
-// A key script: plain bytes are typed, <Name> is an extended key or Ctrl+Break (<Brk>), and
-// <idle> is a moment with no further key waiting.
-std::vector<std::string> keys(std::string_view script) {
-  static const std::map<std::string, int, std::less<>> kScan{
-      {"Brk", 0},      {"Home", 71},  {"Up", 72},     {"PgUp", 73},   {"Left", 75}, {"Right", 77},
-      {"End", 79},     {"Down", 80},  {"PgDn", 81},   {"Ins", 82},    {"Del", 83},  {"CLeft", 115},
-      {"CRight", 116}, {"CEnd", 117}, {"CPgDn", 118}, {"CHome", 119}, {"F1", 59},   {"F10", 68},
-      {"F11", 133},    {"F12", 134},  {"ShTab", 15}};
-  std::vector<std::string> out;
-  while (!script.empty()) {
-    const auto close = script.find('>');
-    if (script[0] == '<' && close != std::string_view::npos) {
-      const std::string_view name = script.substr(1, close - 1);
-      if (name == "idle") {
-        out.emplace_back();
-      } else {
-        const auto it = kScan.find(name);
-        if (it == kScan.end()) ADD_FAILURE() << "no key " << name;
-        out.push_back(std::string{'\0', static_cast<char>(it->second)});
-      }
-      script.remove_prefix(close + 1);
-    } else {
-      out.emplace_back(1, script[0]);
-      script.remove_prefix(1);
-    }
-  }
-  return out;
-}
+using testing_support::keyscript;
 
 // Feeds a script to the editor; the end of the script is a moment with no key waiting.
 Outcome run(LineEditor& ed, std::string_view script) {
   Outcome last = Outcome::Editing;
-  for (const std::string& k : keys(script)) {
+  for (const std::string& k : keyscript(script)) {
     if (k.empty()) {
       ed.idle();
     } else {
@@ -222,7 +196,7 @@ TEST(Editor, AppliesABatchAtSixteenCharacters) {
 TEST(Editor, TellsABatchAsAStepBeforeTheKeyThatAppliesIt) {
   std::vector<std::string> steps;
   LineEditor ed([&steps](LineEditor& e) { steps.push_back(e.text()); });
-  for (const std::string& k : keys("ab\b12<Home>x<idle>y")) {
+  for (const std::string& k : keyscript("ab\b12<Home>x<idle>y")) {
     if (k.empty()) {
       ed.idle();
     } else {
@@ -253,22 +227,6 @@ using testing_support::ConsoleTest;
 using tui::CONSOLE;
 using tui::CursorShape;
 
-// Queues keys on the memory backend; an empty one is a moment with no key waiting.
-void queue(testing_support::MemoryBackend& backend, const std::vector<std::string>& script) {
-  for (const std::string& k : script) {
-    if (k.empty()) {
-      backend.gap();
-    } else {
-      backend.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, k});
-    }
-  }
-}
-
-// Queues a key script; <idle> is a moment with no key waiting.
-void queue(testing_support::MemoryBackend& backend, std::string_view script) {
-  queue(backend, keys(script));
-}
-
 std::string row(int r, int x1, int x2) {
   return testing_support::screentext(CONSOLE.grid, x1, r, x2, r);
 }
@@ -282,7 +240,7 @@ TEST_F(ReadLineTest, EchoesInTheCurrentColoursAndBlanksWhatTheTextNoLongerUses) 
   tui::PRINTTEXT(std::string(80, '#'), false);
   tui::MOVECURSOR(15, 5);
   tui::SETCOLOR(15, 0);
-  queue(backend, "abcd<idle><Home><Del><idle>\b<idle>x\r");
+  backend.script("abcd<idle><Home><Del><idle>\b<idle>x\r");
   EXPECT_EQ(tui::READLINE(), "xd");
   EXPECT_EQ(row(15, 1, 12), "####xd  ####\n");
   EXPECT_EQ(testing_support::screencolours(CONSOLE.grid, 1, 15, 12, 15, testing_support::LEGEND),
@@ -300,7 +258,7 @@ TEST_F(ReadLineTest, MovesUpWithTheScreenWhenTheEchoScrolls) {
   startscreen();
   markrows();
   tui::MOVECURSOR(49, 75);
-  queue(backend, "abcdefghij<idle><Home><Del><idle>\r");
+  backend.script("abcdefghij<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcdefghij");
   EXPECT_EQ(row(1, 1, 6), "second\n") << "scrolled once";
   EXPECT_EQ(row(48, 75, 80), "bcdefg\n");
@@ -314,7 +272,7 @@ TEST_F(ReadLineTest, StartingOnTheBottomRowContinuesOnRow49) {
   startscreen();
   markrows();
   tui::MOVECURSOR(50, 78);
-  queue(backend, "abcde<idle><Home><Del><idle>\r");
+  backend.script("abcde<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcde");
   // The last wait, before Enter's line end from row 50 scrolls once more.
   const tui::Grid& shown = backend.frames.back();
@@ -342,7 +300,7 @@ TEST_P(EnterTest, LeavesTheCursorBelowTheEditingPosition) {
   SCOPED_TRACE(c.script);
   startscreen();
   tui::MOVECURSOR(15, c.col);
-  queue(backend, c.script + "<idle>\r");
+  backend.script(c.script + "<idle>\r");
   tui::READLINE();
   ASSERT_FALSE(backend.cursors.empty());
   EXPECT_EQ(backend.cursors.back().row, c.wait.row);
@@ -366,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadLineTest, ShowsTheCursorOnlyWhileWaitingInTheShapeOfTheMode) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "1<idle><Ins><idle>2<idle><Home><idle>\r");
+  backend.script("1<idle><Ins><idle>2<idle><Home><idle>\r");
   EXPECT_EQ(tui::READLINE(), "12");
   const std::vector<CursorShape> shapes{CursorShape::Underline, CursorShape::Underline,
                                         CursorShape::HalfBlock, CursorShape::HalfBlock,
@@ -382,7 +340,7 @@ TEST_F(ReadLineTest, ShowsTheCursorOnlyWhileWaitingInTheShapeOfTheMode) {
 TEST_F(ReadLineTest, AppliesKeysTypedAheadWithoutWaiting) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "123<Left>4\r");
+  backend.script("123<Left>4\r");
   EXPECT_EQ(tui::READLINE(), "124");
   EXPECT_EQ(backend.frames.size(), 1U) << "only the first wait presents";
 }
@@ -390,7 +348,7 @@ TEST_F(ReadLineTest, AppliesKeysTypedAheadWithoutWaiting) {
 TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, std::string(253, '7') + "<idle>abc<idle>ab<idle>c<Up>\r");
+  backend.script(std::string(253, '7') + "<idle>abc<idle>ab<idle>c<Up>\r");
   EXPECT_EQ(tui::READLINE(), std::string(253, '7') + "ab");
   EXPECT_EQ(backend.bells, 3);
   // 255 characters from column 19 of row 15 end in column 33 of row 18.
@@ -400,7 +358,7 @@ TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
 // The keys of a script, each alone: a moment with no key waiting after every one.
 std::vector<std::string> onebyone(std::string_view script) {
   std::vector<std::string> out;
-  for (const std::string& k : keys(script)) {
+  for (const std::string& k : keyscript(script)) {
     if (k.empty()) continue;
     out.push_back(k);
     out.emplace_back();
@@ -430,8 +388,8 @@ tui::Grid healthdialog(const std::vector<std::string>& script) {
   tui::SETSCREEN(80, 50);
   tui::CLEARSCREEN();
   tui::SHOWSTATUS();
-  queue(backend, "\r<idle>");
-  queue(backend, script);
+  backend.script("\r<idle>");
+  backend.press(script);
   EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
   CONSOLE.backend = nullptr;
   return CONSOLE.grid;
@@ -452,7 +410,7 @@ class HealthDialogBurst : public ConsoleTest, public ::testing::WithParamInterfa
 
 TEST_P(HealthDialogBurst, ShowsWhatTheKeysShowTypedOneAtATime) {
   const BurstCase& c = GetParam();
-  const tui::Grid together = healthdialog(onebyone(c.before) + keys(c.burst));
+  const tui::Grid together = healthdialog(onebyone(c.before) + keyscript(c.burst));
   const tui::Grid apart = healthdialog(onebyone(c.before + c.burst));
   EXPECT_TRUE(together == apart) << "together:\n" << rows(together) << "apart:\n" << rows(apart);
   const tui::Cell cell = together.at(c.cell.row, c.cell.col);
@@ -486,7 +444,7 @@ TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
     tui::PRINTTEXT(std::string(160, '#'), false);
     tui::MOVECURSOR(15, 70);
     tui::SETCOLOR(15, 0);
-    queue(backend, script);
+    backend.press(script);
     EXPECT_THROW(tui::READLINE(), testing_support::ScriptEnd);
     return std::pair(CONSOLE.grid, CONSOLE.cursor);
   };
@@ -497,7 +455,7 @@ TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
     for (std::size_t i = 0; i < length; ++i) burst += pool[random() % pool.size()];
     SCOPED_TRACE(burst);
     const std::vector<std::string> before = onebyone("abc de<Ins>f1");
-    const auto together = screen(before + keys(burst));
+    const auto together = screen(before + keyscript(burst));
     const auto apart = screen(before + onebyone(burst));
     ASSERT_TRUE(together == apart) << "together:\n"
                                    << rows(together.first) << "apart:\n"
@@ -519,7 +477,7 @@ class BreakTest : public ConsoleTest, public ::testing::WithParamInterface<Break
 TEST_P(BreakTest, WritesBreakAtTheCursorAndEndsAfterTheBreak) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, GetParam().script);
+  backend.script(GetParam().script);
   try {
     tui::READLINE();
     ADD_FAILURE() << "READLINE returned";
@@ -543,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, BreakTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadLineTest, BreakEndsTheProgramWithTheKeyPromptAndStatusZero) {
-  queue(backend, "5<Brk>4<idle>3<idle>z");
+  backend.script("5<Brk>4<idle>3<idle>z");
   const tui::EndState end = tui::RUNPROGRAM([this] {
     startscreen();
     tui::READLINE();
@@ -556,7 +514,7 @@ TEST_F(ReadLineTest, TakesRedirectedInputByteByByte) {
   backend.console = false;
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "1\n2\r3\r");
+  backend.script("1\n2\r3\r");
   EXPECT_EQ(tui::READLINE(), "12") << "13 ends the line, 10 is ignored";
   EXPECT_EQ(tui::READLINE(), "3");
 

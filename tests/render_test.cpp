@@ -1,4 +1,5 @@
 #include "tui/term/render.h"
+#include "tui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -476,7 +477,7 @@ class RenderBudgetTest : public testing_support::ConsoleTest {};
 TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
   const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
   for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
-  backend.extended(80);  // Down
+  backend.extended(tui::scan::DOWN);
   startscreen();
   tui::SHOWSTATUS();
   EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);

@@ -23,6 +23,7 @@
 #include "editor/values.h"
 #include "support/raised.h"
 #include "targetdir.h"
+#include "tui/keys.h"
 #include "tui/progend.h"
 
 namespace {
@@ -193,9 +194,9 @@ void TargetFileTest::checkpermissions(const std::filesystem::path& base) {
   tui::CLOSEALLFILES();
   editor::TARGETFD = -1;
   // The whole program: it starts, takes a preset, and only the save fails.
-  for (int i = 1; i < 11; ++i) backend.extended(80);  // Down to "DEFAULT VALUES"
+  for (int i = 1; i < 11; ++i) backend.extended(tui::scan::DOWN);  // to "DEFAULT VALUES"
   backend.type("\r");
-  for (int i = 1; i < 14; ++i) backend.extended(80);  // Down to "SAVE CHANGES"
+  for (int i = 1; i < 14; ++i) backend.extended(tui::scan::DOWN);  // to "SAVE CHANGES"
   backend.type("\r");
   const auto before = readtarget();
   EXPECT_EQ(raised(editor::DRIVER), 75);

@@ -1,11 +1,12 @@
 #include "tui/menu.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/errors.h"
-#include "tui/scancodes.h"
+#include "tui/keys.h"
 #include "tui/textops.h"
 
 namespace tui {
@@ -15,8 +16,13 @@ int MENUCHOICE = 0;
 
 namespace {
 
-// A key moves the highlight by its last code, so the letters H and P, whose codes are the
-// scan codes of Up and Down, move it too.
+// The menu acts on a key's last code alone, the scan code of an extended key and the character
+// of any other, so the letters whose codes are the scan codes of Up and Down, H (72) and P (80),
+// move the highlight too. Any extended key added to the switch binds its letter as well: Home
+// would bind G, PgUp I, Left K, Right M, End O, PgDn Q, Ins R and Del S.
+int menucode(std::string_view key) {
+  return static_cast<unsigned char>(key.back());
+}
 constexpr int kUp = scan::UP;
 constexpr int kDown = scan::DOWN;
 constexpr int kEnter = 13;  // Enter
@@ -57,7 +63,7 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
     for (bool cycledone = false; !cycledone;) {
       const std::string key = WAITKEY();
       cycledone = true;
-      switch (static_cast<unsigned char>(key.back())) {
+      switch (menucode(key)) {
         case kUp:
           if (--highlighted <= 0) highlighted = count;
           break;

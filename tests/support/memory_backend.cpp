@@ -5,8 +5,10 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/keyscript.h"
 #include "tui/console.h"
 #include "tui/entry.h"
+#include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/progend.h"
 
@@ -19,15 +21,29 @@ void MemoryBackend::type(std::string_view text) {
 }
 
 void MemoryBackend::extended(int scancode) {
-  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string{'\0', static_cast<char>(scancode)}});
+  keys.push_back(KeyRead{KeyRead::Kind::Key, tui::EXTENDEDKEY(scancode)});
 }
 
 void MemoryBackend::ctrlbreak() {
-  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(2, '\0')});
+  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(tui::BREAKKEY)});
 }
 
 void MemoryBackend::gap() {
   keys.push_back(KeyRead{});
+}
+
+void MemoryBackend::press(const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) {
+    if (k.empty()) {
+      gap();
+    } else {
+      this->keys.push_back(KeyRead{KeyRead::Kind::Key, k});
+    }
+  }
+}
+
+void MemoryBackend::script(std::string_view script) {
+  press(keyscript(script));
 }
 
 void MemoryBackend::endofinput() {

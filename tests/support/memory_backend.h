@@ -43,6 +43,10 @@ class MemoryBackend : public tui::Backend {
   void ctrlbreak();
   // Queues a moment with no key waiting.
   void gap();
+  // Queues keys in order, an empty one as a moment with no key waiting.
+  void press(const std::vector<std::string>& keys);
+  // Queues a key script (support/keyscript.h).
+  void script(std::string_view script);
   // Queues the end of redirected input.
   void endofinput();
 

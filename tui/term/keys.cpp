@@ -158,10 +158,6 @@ bool iscontinuation(unsigned char b) {
 
 }  // namespace
 
-std::string EXTENDEDKEY(int scancode) {
-  return std::string{'\0', static_cast<char>(scancode)};
-}
-
 KeyDecoder::KeyDecoder(Options options) : options_(options), sequences_(builtinsequences()) {
   for (const auto& entry : sequences_) longest_ = std::max(longest_, entry.first.size());
 }
