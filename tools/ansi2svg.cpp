@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/colours.h"
+
 namespace {
 
 constexpr int kCols = 80;      // the program's screen
@@ -24,13 +26,17 @@ constexpr int kScale = 2;      // the picture's size on a page, in pixels per ce
 constexpr int kDefaultFg = 7;  // the terminal's own colours stand for light grey on black
 constexpr int kDefaultBg = 0;  //
 
-// The sixteen colours of the PC text palette, by PC colour number.
-constexpr std::array<std::string_view, 16> kPalette{
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
-
-// ANSI colour number 0..7 to PC colour number: ANSI 1 red is PC 4, ANSI 4 blue is PC 1.
-constexpr std::array<int, 8> kFromAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+// A PC colour as SVG writes it, #RRGGBB.
+std::string svgcolour(int pc) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const tui::Rgb c = tui::PCPALETTE[static_cast<std::size_t>(pc)];
+  std::string out = "#";
+  for (const uint8_t v : std::array<uint8_t, 3>{c.r, c.g, c.b}) {
+    out += kHex[v >> 4];
+    out += kHex[v & 0x0F];
+  }
+  return out;
+}
 
 struct Cell {
   char32_t ch = U' ';   // the glyph
@@ -50,8 +56,7 @@ struct Pen {
 // A colour of the 256-colour cube or grey ramp, to the nearest of the sixteen: only the first
 // sixteen are expected from a screen drawn in PC colours.
 int fromindexed(int n) {
-  if (n < 8) return kFromAnsi[static_cast<std::size_t>(n)];
-  if (n < 16) return 8 + kFromAnsi[static_cast<std::size_t>(n - 8)];
+  if (n < 16) return tui::pcof(n);
   return kDefaultFg;
 }
 
@@ -69,17 +74,17 @@ void applysgr(Pen& pen, const std::vector<int>& params) {
     } else if (p == 27) {
       pen.reverse = false;
     } else if (p >= 30 && p <= 37) {
-      pen.fg = kFromAnsi[static_cast<std::size_t>(p - 30)];
+      pen.fg = tui::pcof(p - 30);
     } else if (p == 39) {
       pen.fg = -1;
     } else if (p >= 40 && p <= 47) {
-      pen.bg = kFromAnsi[static_cast<std::size_t>(p - 40)];
+      pen.bg = tui::pcof(p - 40);
     } else if (p == 49) {
       pen.bg = -1;
     } else if (p >= 90 && p <= 97) {
-      pen.fg = 8 + kFromAnsi[static_cast<std::size_t>(p - 90)];
+      pen.fg = tui::pcof(8 + p - 90);
     } else if (p >= 100 && p <= 107) {
-      pen.bg = 8 + kFromAnsi[static_cast<std::size_t>(p - 100)];
+      pen.bg = tui::pcof(8 + p - 100);
     } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
       (p == 38 ? pen.fg : pen.bg) = fromindexed(params[i + 2]);
       i += 2;
@@ -231,8 +236,8 @@ void appendhundredths(std::string& out, int hundredths) {
 
 std::string rect(int x, int y, int w, int h, int colour) {
   return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" +
-         std::string(kPalette[static_cast<std::size_t>(colour)]) + "\"/>\n";
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + svgcolour(colour) +
+         "\"/>\n";
 }
 
 bool istext(const Cell& c) {
@@ -312,7 +317,7 @@ std::string render(const Screen& screen, int cursorcol, int cursorrow, std::stri
       svg += "<text x=\"";
       svg += xs;
       svg += "\" y=\"" + std::to_string(r * kCellH + 7) + "\" fill=\"";
-      svg += kPalette[static_cast<std::size_t>(fg)];
+      svg += svgcolour(fg);
       svg += "\">";
       svg += text;
       svg += "</text>\n";

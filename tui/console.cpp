@@ -1,5 +1,6 @@
 #include "tui/console.h"
 
+#include "tui/colours.h"
 #include "tui/errors.h"
 
 namespace tui {
@@ -42,7 +43,7 @@ void SETSCREEN(int columns, int rows) {
     case SwitchResult::Unchanged:
       return;
     case SwitchResult::Switched:
-      CONSOLE.grid.clear(ATTRIBUTE(7, 0));
+      CONSOLE.grid.clear(ATTRIBUTE(colour::WHITE, colour::BLACK));
       CONSOLE.cursor = CursorShape::Hidden;
       setreport();
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tui/colours.h"
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/errors.h"
@@ -87,7 +88,7 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
   }
   // The chosen look: the highlight colour on the item colour.
   PRINTAT(item(highlighted), x + 1, y + highlighted, highlightfg, itemfg);
-  PLACECURSOR(1, 1, 1, 0);
+  PLACECURSOR(1, 1, colour::BLUE, colour::BLACK);
 }
 
 }  // namespace tui

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tui/colours.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -31,10 +33,10 @@ struct Cell {
 
 // The terminal colour numbers of the PC colours the program's screens use (PC blue is ANSI 4,
 // PC red ANSI 1, PC 15 bright white).
-inline constexpr int kBlack = 0;
-inline constexpr int kRed = 1;
-inline constexpr int kBlue = 4;
-inline constexpr int kBrightWhite = 15;
+inline constexpr int kBlack = tui::ansiof(tui::colour::BLACK);
+inline constexpr int kRed = tui::ansiof(tui::colour::RED);
+inline constexpr int kBlue = tui::ansiof(tui::colour::BLUE);
+inline constexpr int kBrightWhite = tui::ansiof(tui::colour::BRIGHTWHITE);
 
 // A pipe whose two ends close on exec (pipe2 is not everywhere); false when it failed.
 bool cloexecpipe(int fds[2]);

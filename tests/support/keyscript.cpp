@@ -10,13 +10,13 @@ namespace testing_support {
 std::vector<std::string> keyscript(std::string_view script) {
   namespace scan = tui::scan;
   static const std::map<std::string, int, std::less<>> kScan{
-      {"Brk", scan::BREAK},       {"Home", scan::HOME},   {"Up", scan::UP},
-      {"PgUp", scan::PGUP},       {"Left", scan::LEFT},   {"Right", scan::RIGHT},
-      {"End", scan::END},         {"Down", scan::DOWN},   {"PgDn", scan::PGDN},
-      {"Ins", scan::INS},         {"Del", scan::DEL},     {"CLeft", scan::CTRLLEFT},
+      {"Brk", scan::BREAK},        {"Home", scan::HOME},    {"Up", scan::UP},
+      {"PgUp", scan::PGUP},        {"Left", scan::LEFT},    {"Right", scan::RIGHT},
+      {"End", scan::END},          {"Down", scan::DOWN},    {"PgDn", scan::PGDN},
+      {"Ins", scan::INS},          {"Del", scan::DEL},      {"CLeft", scan::CTRLLEFT},
       {"CRight", scan::CTRLRIGHT}, {"CEnd", scan::CTRLEND}, {"CPgDn", scan::CTRLPGDN},
-      {"CHome", scan::CTRLHOME},  {"F1", scan::F1},       {"F10", scan::F10},
-      {"F11", scan::F11},         {"F12", scan::F12},     {"ShTab", scan::SHIFTTAB}};
+      {"CHome", scan::CTRLHOME},   {"F1", scan::F1},        {"F10", scan::F10},
+      {"F11", scan::F11},          {"F12", scan::F12},      {"ShTab", scan::SHIFTTAB}};
   std::vector<std::string> out;
   while (!script.empty()) {
     const auto close = script.find('>');

@@ -5,15 +5,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "tui/colours.h"
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
 
 namespace tui {
 
 namespace {
-
-// PC colour number (0..7) to ANSI colour number: PC 1 blue is ANSI 4, PC 4 red is ANSI 1.
-constexpr std::array<int, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
 int fgof(Cell c) {
   return c.attr & 0x0F;
@@ -130,11 +128,18 @@ std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
 }
 
-// The PC palette as colour specifications, for the cursor's colour.
-constexpr std::array<std::string_view, 16> kPalette{
-    "rgb:00/00/00", "rgb:00/00/aa", "rgb:00/aa/00", "rgb:00/aa/aa", "rgb:aa/00/00", "rgb:aa/00/aa",
-    "rgb:aa/55/00", "rgb:aa/aa/aa", "rgb:55/55/55", "rgb:55/55/ff", "rgb:55/ff/55", "rgb:55/ff/ff",
-    "rgb:ff/55/55", "rgb:ff/55/ff", "rgb:ff/ff/55", "rgb:ff/ff/ff"};
+// A PC colour as an X colour specification (rgb:rr/gg/bb), for the cursor's colour.
+void appendcolourspec(std::string& out, int pc) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  const Rgb c = PCPALETTE[static_cast<std::size_t>(pc)];
+  const std::array<uint8_t, 3> channels{c.r, c.g, c.b};
+  out += "rgb:";
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (i > 0) out += '/';
+    out += kHex[channels[i] >> 4];
+    out += kHex[channels[i] & 0x0F];
+  }
+}
 
 }  // namespace
 
@@ -359,12 +364,11 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
     pen_ = Pen{true, -1, -1, false};
   }
   if (fg >= 0 && fg != pen_.fg) {
-    add(fg < 8 ? 30 + kAnsi[static_cast<std::size_t>(fg)]
-               : 90 + kAnsi[static_cast<std::size_t>(fg - 8)]);
+    add(fg < 8 ? 30 + ansiof(fg) : 90 + ansiof(fg - 8));
     pen_.fg = fg;
   }
   if (bg != pen_.bg) {
-    add(40 + kAnsi[static_cast<std::size_t>(bg)]);
+    add(40 + ansiof(bg));
     pen_.bg = bg;
   }
   if (blink != pen_.blink) {
@@ -405,7 +409,7 @@ void Renderer::setcursorcolour(std::string& out, Position cursor) {
   const std::size_t slot = cursorcolour_.find(kSlot);
   if (slot == std::string::npos) return;
   out.append(cursorcolour_, 0, slot);
-  out += kPalette[static_cast<std::size_t>(fg)];
+  appendcolourspec(out, fg);
   out.append(cursorcolour_, slot + kSlot.size());
   colour_ = fg;
   colourchanged_ = true;
