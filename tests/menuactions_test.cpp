@@ -11,6 +11,7 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/golden.h"
 #include "targetdir.h"
 #include "tui/console.h"
@@ -19,11 +20,11 @@
 
 namespace {
 
+using testing_support::kRunEnd;
 using testing_support::screencolours;
 using testing_support::screentext;
-using Values = std::array<int32_t, editor::VALUECOUNT>;
+using testing_support::Values;
 
-constexpr std::size_t kRunEnd = 547708 + 32;        // a file that holds all ten fields
 const Values kHeld{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // in memory before each pass
 
 class MenuActionsTest : public testing_support::TargetDirTest {
@@ -42,14 +43,6 @@ class MenuActionsTest : public testing_support::TargetDirTest {
     std::string keys;
     for (int i = 1; i < k; ++i) keys += "<Down>";
     return keys + "\r";
-  }
-  static Values loaded() {
-    Values v{};
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) v[item - 1] = editor::GETVALUE(item);
-    return v;
-  }
-  static void store(const Values& v) {
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, v[item - 1]);
   }
   static bool filewritten() { return readtarget() != std::vector<uint8_t>(kRunEnd, 0); }
 };
@@ -98,14 +91,13 @@ TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
     int quit;           // QUITFLAG afterwards
     bool written;       // the file was written
   };
-  const Values defaults{100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  const Values super{200,     1000000, 1000000, 1000000, 1000000,
-                     1000000, 1000000, 1000000, 1000000, 1000000};
-  const Values tough{10, 15, 50, 5, 25, 3, 10, 1, 80, 10};
+  using testing_support::kDefault;
+  using testing_support::kSuper;
+  using testing_support::kTough;
   const Case cases[] = {
-      {"default preset", item(11), 0, defaults, 1, 0, false},
-      {"super preset", item(12), 0, super, 1, 0, false},
-      {"tough preset", item(13), 1, tough, 1, 0, false},
+      {"default preset", item(11), 0, kDefault, 1, 0, false},
+      {"super preset", item(12), 0, kSuper, 1, 0, false},
+      {"tough preset", item(13), 1, kTough, 1, 0, false},
       {"save, nothing changed", item(14), 0, kHeld, 0, 1, true},
       {"save", item(14), 1, kHeld, 0, 1, true},
       {"discard with changes", item(15), 1, kHeld, 1, 1, false},

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/driver.h"
+#include "support/doomfile.h"
 #include "support/memory_backend.h"
 #include "tui/backend.h"
 #include "tui/keys.h"
@@ -28,42 +29,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 namespace scan = tui::scan;
-constexpr std::size_t kRunEnd = 547740;  // a file that holds all ten fields ends here
-
-// The ten fields in menu order: byte offset, width, largest number the dialog accepts.
-struct Field {
-  std::size_t offset;  // byte offset in DOOM.EXE
-  int width;           // bytes
-  int64_t maximum;     // the entry range is 0..maximum
-};
-constexpr std::array<Field, 10> kFields{{
-    {319492, 2, 200},
-    {319523, 4, 1000000},
-    {547708, 4, 1000000},
-    {547724, 4, 1000000},
-    {547712, 4, 1000000},
-    {547728, 4, 1000000},
-    {547720, 4, 1000000},
-    {547736, 4, 1000000},
-    {547716, 4, 1000000},
-    {547732, 4, 1000000},
-}};
-using Values = std::array<int64_t, 10>;
-constexpr std::array<Values, 3> kPresets{{
-    {100, 50, 200, 10, 50, 4, 50, 1, 300, 20},
-    {200, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000},
-    {10, 15, 50, 5, 25, 3, 10, 1, 80, 10},
-}};
-
-// A little-endian signed field of bytes padded with zeros past their end.
-int64_t fieldvalue(const Bytes& bytes, const Field& f) {
-  uint32_t u = 0;
-  for (int i = f.width - 1; i >= 0; --i) {
-    const std::size_t at = f.offset + static_cast<std::size_t>(i);
-    u = (u << 8U) | (at < bytes.size() ? bytes[at] : 0U);
-  }
-  return f.width == 2 ? int64_t{static_cast<int16_t>(u)} : int64_t{static_cast<int32_t>(u)};
-}
+using testing_support::Field;
+using testing_support::fieldvalue;
+using testing_support::kFields;
+using testing_support::kPresets;
+using testing_support::kRunEnd;
+using testing_support::Values;
 
 // A script of keys for the program and, beside it, what the keys do to the values and the file.
 class ActionRun {
@@ -188,7 +159,7 @@ class ActionRun {
     const auto v = static_cast<int64_t>(below(4) == 0 ? below(2) * top : below(top + 1));
     accepted(v);
     log_ += " " + std::to_string(v) + "; ";
-    values_[static_cast<std::size_t>(index)] = v;
+    values_[static_cast<std::size_t>(index)] = static_cast<int32_t>(v);
     changed_ = true;
   }
 
@@ -281,13 +252,7 @@ class ActionRun {
   // The ten fields written with the values in memory; the file grows to hold them.
   void save() {
     if (file_.size() < kRunEnd) file_.resize(kRunEnd, 0);  // the gap reads as zeros
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-      auto u = static_cast<uint32_t>(values_[i]);
-      for (int b = 0; b < kFields[i].width; ++b) {
-        file_[kFields[i].offset + static_cast<std::size_t>(b)] = static_cast<uint8_t>(u);
-        u >>= 8U;
-      }
-    }
+    file_ = testing_support::withvalues(std::move(file_), values_);
     changed_ = false;
   }
 

@@ -383,8 +383,7 @@ tui::Grid healthdialog(const std::vector<std::string>& script) {
   testing_support::MemoryBackend backend;
   CONSOLE = tui::Console{};
   CONSOLE.backend = &backend;
-  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  testing_support::ConsoleTest::store(testing_support::kDefault);
   tui::SETSCREEN(80, 50);
   tui::CLEARSCREEN();
   tui::SHOWSTATUS();

@@ -475,8 +475,7 @@ TEST(Renderer, ModelTerminalFollowsRandomEdits) {
 class RenderBudgetTest : public testing_support::ConsoleTest {};
 
 TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
-  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  store(testing_support::kDefault);
   backend.extended(tui::scan::DOWN);
   startscreen();
   tui::SHOWSTATUS();

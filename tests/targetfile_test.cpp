@@ -21,6 +21,7 @@
 #include "editor/driver.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/raised.h"
 #include "targetdir.h"
 #include "tui/keys.h"
@@ -244,9 +245,9 @@ TEST_F(TargetFileTest, ReadOnlyWriteOnlyAndNoAccessForTheUser) {
       {"readonly", 0444}, {"writeonly", 0222}, {"noaccess", 0000}};
   for (const auto& [name, mode] : files) {
     std::filesystem::create_directory(dir / name);
-    std::vector<uint8_t> bytes(319494, 0);
-    bytes[319492] = 1;
-    bytes[319493] = 2;
+    std::vector<uint8_t> bytes(testing_support::kHealth.offset + 2, 0);
+    bytes[testing_support::kHealth.offset] = 1;
+    bytes[testing_support::kHealth.offset + 1] = 2;
     std::ofstream(dir / name / "DOOM.EXE", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

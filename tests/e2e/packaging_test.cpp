@@ -70,11 +70,11 @@ bool unstripped(const fs::path& binary) {
 TEST(ManPage, ListsEveryFieldAtItsOffsetAndFormatsCleanly) {
   const std::string page = slurp(kSource / "docs/ammotune.1");
   ASSERT_FALSE(page.empty());
-  for (const e2e::Field& f : e2e::kFields) {
+  for (const testing_support::Field& f : e2e::kFields) {
     std::ostringstream entry;
     entry << ".B " << f.item << "\nbyte offset " << f.offset << " (0x" << std::uppercase << std::hex
-          << f.offset << std::dec << "), " << f.width << " bytes, entry range 0 to "
-          << (f.width == 2 ? 200 : 1000000) << "\n";
+          << f.offset << std::dec << "), " << f.width << " bytes, entry range 0 to " << f.maximum
+          << "\n";
     EXPECT_NE(page.find(entry.str()), std::string::npos) << "no entry:\n" << entry.str();
   }
   if (!haveprogram("groff")) GTEST_SKIP() << "groff is not installed";

@@ -77,7 +77,7 @@ TEST(E2eSession, EditMaximumShellsAndSave) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, 547712, 4), "64 00 00 00");
+  EXPECT_EQ(e2e::hex(after, testing_support::kMaxShells.offset, 4), "64 00 00 00");
   EXPECT_EQ(after, withone(original, 4, 100));
 }
 
@@ -201,7 +201,7 @@ TEST(E2eSession, RefusedHealthThenAccepted) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, 319492, 2), "96 00");
+  EXPECT_EQ(e2e::hex(after, testing_support::kHealth.offset, 2), "96 00");
   EXPECT_EQ(after, withone(original, 0, 150));
 }
 

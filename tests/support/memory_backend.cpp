@@ -113,4 +113,18 @@ void ConsoleTest::startscreen() {
   tui::CLEARSCREEN();
 }
 
+void ConsoleTest::store(const Values& values) {
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) {
+    editor::SETVALUE(item, values[static_cast<std::size_t>(item - 1)]);
+  }
+}
+
+Values ConsoleTest::loaded() {
+  Values v{};
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) {
+    v[static_cast<std::size_t>(item - 1)] = editor::GETVALUE(item);
+  }
+  return v;
+}
+
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/doomfile.h"
 #include "tui/backend.h"
 
 namespace testing_support {
@@ -64,6 +65,11 @@ class MemoryBackend : public tui::Backend {
 
 // Gives each test a fresh console on a memory backend, and the program-wide variables at zero.
 class ConsoleTest : public ::testing::Test {
+ public:
+  // The ten values in memory, in item order: set, and read back.
+  static void store(const Values& values);
+  static Values loaded();
+
  protected:
   void SetUp() override;
   void TearDown() override;
