@@ -11,6 +11,10 @@ namespace editor {
 
 int QUITFLAG = 0;
 
+void RESETMENUACTIONS() {
+  QUITFLAG = 0;
+}
+
 const std::array<Preset, 3> PRESETS{{
     {"DEFAULT VALUES", {100, 50, 200, 10, 50, 4, 50, 1, 300, 20}},
     {"SUPER VALUES",

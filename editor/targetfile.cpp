@@ -16,6 +16,10 @@ namespace editor {
 
 int TARGETFD = -1;
 
+void RESETTARGET() {
+  TARGETFD = -1;
+}
+
 namespace {
 
 // Ends the program for a failed transfer; disk full closes the target file before the report.

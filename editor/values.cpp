@@ -15,6 +15,11 @@ int32_t ITEMCELLS = 0;
 
 int CHANGED = 0;
 
+void RESETVALUES() {
+  for (int item = 1; item <= VALUECOUNT; ++item) SETVALUE(item, 0);
+  CHANGED = 0;
+}
+
 int32_t GETVALUE(int item) {
   const ValueField& field = FIELD(item);
   return field.narrow != nullptr ? *field.narrow : *field.wide;

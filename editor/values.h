@@ -25,6 +25,9 @@ extern int32_t ITEMCELLS;
 // 1 while the values in memory may differ from the file.
 extern int CHANGED;
 
+// The ten values and CHANGED as at the program's start (for a test that runs the program again).
+void RESETVALUES();
+
 inline constexpr int VALUECOUNT = 10;
 
 struct ValueField {

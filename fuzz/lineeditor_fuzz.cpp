@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/memory_backend.h"
 #include "tui/backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
@@ -419,16 +419,35 @@ void comparecells(const tui::Grid& want, const std::string& text, std::size_t re
   }
 }
 
-struct ScriptEnd {};  // the line editor waits, and no key is left
-
-// READLINE's keyboard and display. It hands out the input's keys (an idle moment is a moment
-// with no key waiting), steps the model with each key as READLINE takes it, and checks the
-// screen each time the line editor waits.
-class Session : public tui::Backend {
+// READLINE's keyboard and display: the in-memory terminal, handing out the input's keys (an
+// idle moment is a moment with no key waiting). The model steps with each key as READLINE takes
+// it, and the screen is checked each time the line editor waits.
+class Session {
  public:
-  std::deque<KeyRead> keys;
+  testing_support::MemoryBackend terminal;
   Model model;
   Outcome outcome = Outcome::Editing;  // the model's outcome of the last key
+
+  Session() {
+    terminal.onwait = [this] {
+      terminal.frames.clear();  // the checks read the console's grid; the frames would only pile up
+      checkscreen();
+      checkbells();
+      check(CONSOLE.cursor ==
+                (model.insert ? tui::CursorShape::HalfBlock : tui::CursorShape::Underline),
+            "the cursor waits in the shape of the mode");
+    };
+    terminal.onkey = [this](const KeyRead& k) {
+      outcome = model.key(actof(k.key), k.key[0]);
+      tally();
+    };
+    terminal.ongap = [this] {
+      model.idle();
+      tally();
+    };
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // A new line from the cursor, over the screen as it is.
   void begin() {
@@ -459,51 +478,14 @@ class Session : public tui::Backend {
     checkbells();
   }
 
-  tui::SwitchResult setscreen(int /*columns*/, int /*rows*/) override {
-    return tui::SwitchResult::Switched;
-  }
-  void present(const tui::Grid& /*grid*/, Position /*cursor*/,
-               tui::CursorShape /*shape*/) override {}
-  void bell() override { ++bells_; }
-  KeyRead readkey(bool wait) override {
-    if (wait) {
-      checkscreen();
-      checkbells();
-      check(CONSOLE.cursor ==
-                (model.insert ? tui::CursorShape::HalfBlock : tui::CursorShape::Underline),
-            "the cursor waits in the shape of the mode");
-    }
-    while (!keys.empty()) {
-      KeyRead k = std::move(keys.front());
-      keys.pop_front();
-      if (k.kind == KeyRead::Kind::Key) {
-        outcome = model.key(actof(k.key), k.key[0]);
-        tally();
-        return k;
-      }
-      model.idle();
-      tally();
-      if (!wait) return k;
-    }
-    if (wait) throw ScriptEnd{};
-    model.idle();
-    tally();
-    return KeyRead{};
-  }
-  void discardkeys() override { keys.clear(); }
-  void plainoutput(std::string_view /*text*/, std::optional<Position> /*at*/) override {}
-  bool stdioisconsole() override { return true; }
-  void pause() override {}
-  int pendingsignal() override { return 0; }
-  void restore() override {}
-
  private:
   void tally() {
     rung_ += model.bells;
     if (model.either) ++eithers_;
   }
   void checkbells() const {
-    check(bells_ >= rung_ && bells_ <= rung_ + eithers_, "the bells are the rules' bells");
+    check(terminal.bells >= rung_ && terminal.bells <= rung_ + eithers_,
+          "the bells are the rules' bells");
   }
   void checkscreen() const {
     const Expected e = expect(before_, start_, model.text, model.reach);
@@ -515,7 +497,6 @@ class Session : public tui::Backend {
 
   tui::Grid before_;  // the screen as it was when the line began
   Position start_{};  // the line's starting position
-  int bells_ = 0;     // bells rung
   int rung_ = 0;      // bells the model rang
   int eithers_ = 0;   // keys that may ring or not
 };
@@ -525,10 +506,10 @@ void screenpass(Position start, const uint8_t* data, std::size_t size) {
   Session session;
   for (std::size_t i = 0; i < size;) {
     const Event ev = nextevent(data, size, i);
-    session.keys.push_back(ev.idle ? KeyRead{} : KeyRead{KeyRead::Kind::Key, ev.key});
+    session.terminal.keys.push_back(ev.idle ? KeyRead{} : KeyRead{KeyRead::Kind::Key, ev.key});
   }
   CONSOLE = tui::Console{};
-  CONSOLE.backend = &session;
+  CONSOLE.backend = &session.terminal;
   tui::SETSCREEN(tui::SCREENCOLS, tui::SCREENROWS);
   drawpattern();
   if (start.col == tui::WRAPCOL) {  // the pending wrap: a character written in column 80
@@ -543,7 +524,7 @@ void screenpass(Position start, const uint8_t* data, std::size_t size) {
       session.begin();
       session.checkline(tui::READLINE());
     }
-  } catch (const ScriptEnd&) {
+  } catch (const testing_support::ScriptEnd&) {
   } catch (const tui::ProgramEnd&) {
     session.checkbreak();
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 #include "support/raised.h"
 #include "tui/console.h"
 #include "tui/keys.h"

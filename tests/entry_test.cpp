@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/entry.h"
 #include "tui/errors.h"

@@ -2,8 +2,8 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/status.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/keys.h"
 #include "tui/menu.h"
@@ -64,7 +64,7 @@ class MenuTest : public testing_support::ConsoleTest {
 
   // Marks a cell with 'X' each time a key is read, so a frame shows whether it was redrawn.
   void markonkey(int row, int col) {
-    backend.onkey = [row, col] {
+    backend.onkey = [row, col](const tui::KeyRead&) {
       tui::Grid& g = tui::CONSOLE.grid;
       const int r = g.row();
       const int c = g.col();
@@ -164,7 +164,7 @@ TEST_F(MenuTest, EscStillDrawsTheChosenLook) {
 
 TEST_F(MenuTest, FrameIsDrawnOnceAndTheListEveryCycle) {
   // Marks on the frame's corner and on item 3 when each key is read.
-  backend.onkey = [] {
+  backend.onkey = [](const tui::KeyRead&) {
     tui::Grid& g = tui::CONSOLE.grid;
     g.move(2, 3);
     g.put('X', 0x07);

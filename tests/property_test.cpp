@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/driver.h"
+#include "support/consoletest.h"
 #include "support/doomfile.h"
-#include "support/memory_backend.h"
 #include "tui/backend.h"
 #include "tui/keys.h"
 #include "tui/progend.h"

@@ -8,9 +8,9 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
 #include "support/keyscript.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/lineeditor.h"

@@ -9,7 +9,7 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 #include "tui/status.h"
 #include "tui/term/cp437.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/status.h"
 

@@ -14,6 +14,10 @@ namespace tui {
 
 int32_t ENTRYVALUE = 0;
 
+void RESETENTRY() {
+  ENTRYVALUE = 0;
+}
+
 namespace {
 
 constexpr std::string_view kAllowed = "0123456789.-";  // what an entry is reduced to

@@ -15,6 +15,11 @@ namespace tui {
 std::array<std::string, MENUITEMS + 1> MENUTEXT;
 int MENUCHOICE = 0;
 
+void RESETMENU() {
+  for (std::string& item : MENUTEXT) item.clear();
+  MENUCHOICE = 0;
+}
+
 namespace {
 
 // The menu acts on a key's last code alone, the scan code of an extended key and the character

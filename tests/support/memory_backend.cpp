@@ -1,16 +1,10 @@
 #include "support/memory_backend.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "editor/menuactions.h"
-#include "editor/targetfile.h"
-#include "editor/values.h"
 #include "support/keyscript.h"
-#include "tui/console.h"
-#include "tui/entry.h"
 #include "tui/keys.h"
-#include "tui/menu.h"
-#include "tui/progend.h"
 
 namespace testing_support {
 
@@ -65,16 +59,19 @@ void MemoryBackend::bell() {
 }
 
 KeyRead MemoryBackend::readkey(bool wait) {
+  if (wait && onwait) onwait();
   while (!keys.empty()) {
-    KeyRead k = keys.front();
+    KeyRead k = std::move(keys.front());
     keys.pop_front();
     if (k.kind != KeyRead::Kind::None) {
-      if (onkey) onkey();
+      if (onkey) onkey(k);
       return k;
     }
+    if (ongap) ongap();
     if (!wait) return k;  // a moment with no key waiting
   }
   if (wait) throw ScriptEnd{};
+  if (ongap) ongap();
   return KeyRead{};
 }
 
@@ -88,43 +85,6 @@ void MemoryBackend::discardkeys() {
 void MemoryBackend::plainoutput(std::string_view text, std::optional<tui::Position> at) {
   if (at) plainat.push_back(*at);
   plain += text;
-}
-
-void ConsoleTest::SetUp() {
-  tui::CONSOLE = tui::Console{};
-  tui::CONSOLE.backend = &backend;
-  for (auto& item : tui::MENUTEXT) item.clear();
-  tui::MENUCHOICE = 0;
-  tui::ENTRYVALUE = 0;
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, 0);
-  editor::CHANGED = 0;
-  editor::QUITFLAG = 0;
-  editor::TARGETFD = -1;
-}
-
-void ConsoleTest::TearDown() {
-  tui::CLOSEALLFILES();
-  editor::TARGETFD = -1;
-  tui::CONSOLE.backend = nullptr;
-}
-
-void ConsoleTest::startscreen() {
-  tui::SETSCREEN(80, 50);
-  tui::CLEARSCREEN();
-}
-
-void ConsoleTest::store(const Values& values) {
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) {
-    editor::SETVALUE(item, values[static_cast<std::size_t>(item - 1)]);
-  }
-}
-
-Values ConsoleTest::loaded() {
-  Values v{};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) {
-    v[static_cast<std::size_t>(item - 1)] = editor::GETVALUE(item);
-  }
-  return v;
 }
 
 }  // namespace testing_support
