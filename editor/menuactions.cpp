@@ -46,7 +46,7 @@ void selectmenu(int x, int count) {
 
 void fillmenu() {
   for (int item = 1; item <= VALUECOUNT; ++item) {
-    tui::SETMENUTEXT(item, FIELD(item).menutext);
+    tui::SETMENUTEXT(item, FIELDOF(item).menutext);
   }
   for (int p = 0; p < static_cast<int>(PRESETS.size()); ++p) {
     tui::SETMENUTEXT(FIRSTPRESET + p, PRESETS[static_cast<std::size_t>(p)].menutext);
@@ -67,7 +67,7 @@ void leave() {
 
 // The entry dialog for one value, its typing row level with the item in the menu.
 void edit(int item) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   const int y = MENUY - 1 + item;
   const auto enter = item == 1 ? tui::ENTERHEALTH : tui::ENTERAMOUNT;
   enter(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK, HALFBLOCKS);

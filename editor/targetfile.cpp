@@ -151,7 +151,7 @@ void CLOSETARGET() {
 
 void READVALUES() {
   for (const int item : FILEORDER) {
-    const ValueField& field = FIELD(item);
+    const ValueField& field = FIELDOF(item);
     std::array<unsigned char, 4> bytes{};
     readfield(bytes, field.width, field.offset);
     uint32_t image = 0;
@@ -163,7 +163,7 @@ void READVALUES() {
 
 void WRITEVALUES() {
   for (const int item : FILEORDER) {
-    const ValueField& field = FIELD(item);
+    const ValueField& field = FIELDOF(item);
     const auto image = static_cast<uint32_t>(GETVALUE(item));
     std::array<unsigned char, 4> bytes{};
     for (int b = 0; b < field.width; ++b) {

@@ -21,12 +21,12 @@ void RESETVALUES() {
 }
 
 int32_t GETVALUE(int item) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   return field.narrow != nullptr ? *field.narrow : *field.wide;
 }
 
 void SETVALUE(int item, int32_t value) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   if (field.narrow != nullptr) {
     *field.narrow = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
   } else {

@@ -15,7 +15,7 @@
 #include "support/doomfile.h"
 #include "support/golden.h"
 #include "support/raised.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/console.h"
 #include "tui/keys.h"
 

@@ -13,7 +13,7 @@
 #include "editor/values.h"
 #include "support/doomfile.h"
 #include "support/golden.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/console.h"
 #include "tui/entry.h"
 #include "tui/menu.h"

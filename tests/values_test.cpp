@@ -18,7 +18,7 @@
 #include "editor/values.h"
 #include "support/doomfile.h"
 #include "support/raised.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/progend.h"
 
 namespace {

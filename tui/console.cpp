@@ -2,6 +2,7 @@
 
 #include "tui/colours.h"
 #include "tui/errors.h"
+#include "tui/progend.h"
 
 namespace tui {
 

@@ -38,8 +38,4 @@ void RAISE(int number, SourceLocation where) {
   throw FatalError{number, LOCATIONHASH(where.file_name()), static_cast<uint16_t>(where.line())};
 }
 
-void ENDPROGRAM(bool afterbreak) {
-  throw ProgramEnd{afterbreak};
-}
-
 }  // namespace tui

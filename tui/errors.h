@@ -64,7 +64,4 @@ struct SourceLocation {
 // Ends the program with the fatal error report for this number, located at the caller.
 [[noreturn]] void RAISE(int number, SourceLocation where = SourceLocation::current());
 
-// Ends the program with status 0; after the line editor's break, with the key prompt first.
-[[noreturn]] void ENDPROGRAM(bool afterbreak);
-
 }  // namespace tui
