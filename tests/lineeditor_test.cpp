@@ -100,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"\t", "        ", 8, false, 0}, EditCase{"abc\t", "abc     ", 8, false, 0},
         EditCase{"abcdefgh\t", "abcdefgh        ", 16, false, 0},
         EditCase{"abcdefghij<Home>\t", "        ij", 8, false, 0},
+        // From each position between two stops, 4 to 7, to the stop at 8.
+        EditCase{"abcd\t", "abcd    ", 8, false, 0}, EditCase{"abcde\t", "abcde   ", 8, false, 0},
+        EditCase{"abcdef\t", "abcdef  ", 8, false, 0},
+        EditCase{"abcdefg\t", "abcdefg ", 8, false, 0},
+        EditCase{"abcdefghij<Home><Right><Right><Right><Right><Right>\t", "abcde   ij", 8, false,
+                 0},
+        EditCase{"abcdef<Home><Right><Right><Right><Right><Ins>\t", "abcd    ef", 8, true, 0},
         EditCase{"ab<Home><Ins>\t", "        ab", 8, true, 0},
         // Ignored keys: Ctrl+J ends insert mode, the function keys don't.
         EditCase{"<Ins>ab\n", "ab", 2, false, 0},

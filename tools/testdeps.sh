@@ -1,11 +1,12 @@
 #!/bin/sh
-# The Debian packages the end-to-end tests and the benchmarks run: tmux for every pane, Xvfb and
-# xdotool for the X terminal emulators and ImageMagick to look at their windows, the emulators
-# themselves, and the two menu programs the benchmark compares against. As root, installs those
+# The Debian packages the end-to-end tests and the benchmarks run: tmux for every pane, strace to
+# watch a save reach the disk, Xvfb and xdotool for the X terminal emulators and ImageMagick to
+# look at their windows, the emulators themselves, and the two menu programs the benchmark
+# compares against. As root, installs those
 # that are missing with apt-get; otherwise (or when apt-get fails) says in one line what is
 # missing and why, and still succeeds, so the tests can say for themselves what they skip.
 # Running it again changes nothing.
-packages="tmux xvfb xdotool imagemagick xterm rxvt-unicode stterm screen whiptail dialog"
+packages="tmux strace xvfb xdotool imagemagick xterm rxvt-unicode stterm screen whiptail dialog"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "testdeps: no dpkg here; install by hand what the tests need: $packages"
