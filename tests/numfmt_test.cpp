@@ -16,6 +16,12 @@ namespace {
 
 using testing_support::raised;
 
+// A number and the text it gives.
+struct FloatText {
+  float value;
+  const char* text;
+};
+
 TEST(NumberText, Integers) {
   struct Case {
     int32_t value;
@@ -29,11 +35,7 @@ TEST(NumberText, Integers) {
 }
 
 TEST(NumberText, SinglePrecision) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FloatText> cases = {
       {1000000.0F, " 1000000 "},
       {0.5F, " .5 "},
       {-0.25F, "-.25 "},
@@ -60,11 +62,7 @@ TEST(NumberText, SinglePrecision) {
 }
 
 TEST(FormattedText, NinePlaces) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FloatText> cases = {
       {1000000.0F, "  1000000"},
       {200.0F, "      200"},
       {0.0F, "        0"},

@@ -29,15 +29,21 @@ std::string row(int r, int x1, int x2) {
   return testing_support::screentext(CONSOLE.grid, x1, r, x2, r);
 }
 
+// n blue '#' from row 15, column 1 for the echo to write over, then the cursor at column col of
+// row 15 in bright white.
+void hashesbefore(int n, int col) {
+  tui::SETCOLOR(1, 0);
+  tui::MOVECURSOR(15, 1);
+  tui::PRINTTEXT(std::string(static_cast<std::size_t>(n), '#'), false);
+  tui::MOVECURSOR(15, col);
+  tui::SETCOLOR(15, 0);
+}
+
 using ReadLineTest = ConsoleTest;
 
 TEST_F(ReadLineTest, EchoesInTheCurrentColoursAndBlanksWhatTheTextNoLongerUses) {
   startscreen();
-  tui::SETCOLOR(1, 0);
-  tui::MOVECURSOR(15, 1);
-  tui::PRINTTEXT(std::string(80, '#'), false);
-  tui::MOVECURSOR(15, 5);
-  tui::SETCOLOR(15, 0);
+  hashesbefore(80, 5);
   backend.script("abcd<idle><Home><Del><idle>\b<idle>x\r");
   EXPECT_EQ(tui::READLINE(), "xd");
   EXPECT_EQ(row(15, 1, 12), "####xd  ####\n");
@@ -236,11 +242,7 @@ TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
     CONSOLE = tui::Console{};
     CONSOLE.backend = &backend;
     startscreen();
-    tui::SETCOLOR(1, 0);
-    tui::MOVECURSOR(15, 1);
-    tui::PRINTTEXT(std::string(160, '#'), false);
-    tui::MOVECURSOR(15, 70);
-    tui::SETCOLOR(15, 0);
+    hashesbefore(160, 70);
     backend.press(script);
     EXPECT_THROW(tui::READLINE(), testing_support::ScriptEnd);
     return std::pair(CONSOLE.grid, CONSOLE.cursor);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tui/colours.h"
+#include "tui/term/cp437.h"
 
 namespace {
 
@@ -192,24 +193,6 @@ bool blockof(char32_t ch, Block& out) {
   }
 }
 
-void appendutf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 void appendescaped(std::string& out, char32_t ch) {
   switch (ch) {
     case U'&':
@@ -222,7 +205,7 @@ void appendescaped(std::string& out, char32_t ch) {
       out += "&gt;";
       break;
     default:
-      appendutf8(out, ch);
+      tui::APPENDUTF8(out, ch);
   }
 }
 

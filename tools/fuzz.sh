@@ -6,12 +6,8 @@
 #   tools/fuzz.sh BUILD SECONDS TARGET...
 set -u
 
-if [ $# -lt 3 ]; then
-  echo "usage: $0 BUILD SECONDS TARGET..." >&2
-  exit 2
-fi
-build=$1
-seconds=$2
+[ $# -ge 3 ] || { echo "usage: $0 BUILD SECONDS TARGET..." >&2; exit 2; }
+build=$1 seconds=$2
 shift 2
 corpora=$(dirname "$0")/../fuzz/corpus
 
