@@ -65,7 +65,7 @@ asan:
 
 # The fuzz targets, built with clang and run side by side for FUZZ_SECONDS each by tools/fuzz.sh,
 # on scratch copies of their seed corpora in $(FUZZ_BUILD)/fuzz-run; any failure fails.
-FUZZ_TARGETS := keys lineeditor entry
+FUZZ_TARGETS := keydecoder lineeditor entry
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DAMMOTUNE_FUZZ=ON \
 	  -DAMMOTUNE_TESTS=OFF

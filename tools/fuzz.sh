@@ -19,7 +19,7 @@ for t in "$@"; do
   cp "$corpora/$t"/* "$run/corpus/"
   # The longest input each target reads whole: key bursts, line-editor sessions, dialog entries.
   case $t in
-    keys) len=1024 ;;
+    keydecoder) len=1024 ;;
     lineeditor) len=8192 ;;
     *) len=4096 ;;
   esac

@@ -20,7 +20,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/progend.h"
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tui/backend.h"
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace tui {
 

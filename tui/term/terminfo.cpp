@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 #include "tui/term/sequences.h"
 
 // Last, for its lower-case macros.

@@ -1,4 +1,4 @@
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace {
 

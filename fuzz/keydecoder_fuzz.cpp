@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace {
 
