@@ -28,7 +28,7 @@
 
 namespace {
 
-using tui::KeyDecoder;
+using tui::term::KeyDecoder;
 using Keys = std::vector<std::string>;
 
 constexpr int kWait = KeyDecoder::ESCWAITMS;

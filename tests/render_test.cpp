@@ -19,7 +19,7 @@ using tui::Cell;
 using tui::CursorShape;
 using tui::Grid;
 using tui::Position;
-using tui::Renderer;
+using tui::term::Renderer;
 
 // A small model of an xterm-like terminal that understands just the sequences the renderer may
 // send, with autowrap off. It fails the test on anything else, on a relative move from a place
@@ -206,7 +206,7 @@ void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80)
       const int ansifg = fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8];
       const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
       std::string glyph;
-      tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
+      tui::term::APPENDUTF8(glyph, tui::term::CP437UNICODE(want.ch));
       const bool ok = blank ? got.glyph == " " && got.bg == kAnsi[bg] && got.blink == blink
                             : got.glyph == glyph && got.fg == ansifg && got.bg == kAnsi[bg] &&
                                   got.blink == blink;
@@ -239,7 +239,7 @@ TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
 // Without back-colour erase the erase shows the terminal's own background, so the first frame
 // writes every cell of the display as a black space, row by row, and returns to the top left.
 TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
-  Renderer r(tui::RenderOptions{.bce = false});
+  Renderer r(tui::term::RenderOptions{.bce = false});
   r.resize(3, 4);
   Grid g;
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden),
@@ -250,7 +250,7 @@ TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
 // Where the terminal can colour its cursor, a shown cursor takes the colour of the text under
 // it (black text a grey one), sent again only when that changes.
 TEST(Renderer, CursorInTheColourOfItsText) {
-  Renderer r(tui::RenderOptions{.cursorcolour = "<%p1%s>"});
+  Renderer r(tui::term::RenderOptions{.cursorcolour = "<%p1%s>"});
   Grid g;
   write(g, 5, 10, "AB", 0x0E);  // yellow
   r.frame(g, {1, 1}, CursorShape::Hidden);
@@ -369,7 +369,7 @@ TEST(Renderer, CursorShownOnlyWhenAsked) {
   r.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_EQ(r.frame(g, {19, 81}, CursorShape::HalfBlock), "\x1b[19;81H\x1b[2 q\x1b[?25h");
 
-  Renderer linux(tui::RenderOptions{.utf8 = true, .acsc = "", .linuxconsole = true});
+  Renderer linux(tui::term::RenderOptions{.utf8 = true, .acsc = "", .linuxconsole = true});
   linux.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::Underline), "\x1b[?2c\x1b[?25h");
   EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::HalfBlock), "\x1b[?4c");
@@ -379,8 +379,8 @@ TEST(Renderer, CursorShownOnlyWhenAsked) {
 // ESC starting a sequence, and the terminal shows the cells.
 TEST(Renderer, NoRawControlCodes) {
   for (const bool utf8 : {true, false}) {
-    Renderer r(tui::RenderOptions{.utf8 = utf8,
-                                  .acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"});
+    Renderer r(tui::term::RenderOptions{
+        .utf8 = utf8, .acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"});
     Grid g;
     for (int i = 0; i < tui::SCREENCOLS * tui::SCREENROWS; ++i) {
       g.move(1 + i / tui::SCREENCOLS, 1 + i % tui::SCREENCOLS);
@@ -422,15 +422,15 @@ TEST(Renderer, NoRawControlCodes) {
 TEST(Renderer, AsciiLookAlikesAndLineDrawing) {
   Grid g;
   write(g, 1, 1, "\xda\xc4\xbf\xdc\x82\xdb", 0x07);  // ┌─┐▄é█
-  Renderer plain(tui::RenderOptions{.utf8 = false, .acsc = "", .linuxconsole = false});
+  Renderer plain(tui::term::RenderOptions{.utf8 = false, .acsc = "", .linuxconsole = false});
   std::string out = plain.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b[37m+-+_e#")) << out;
   // With the terminal's line-drawing set: boxes from it, G0 back to ASCII at the end.
-  Renderer dec(tui::RenderOptions{.utf8 = false, .acsc = "``aaffggjjkkllmmnnooppqqrrss"});
+  Renderer dec(tui::term::RenderOptions{.utf8 = false, .acsc = "``aaffggjjkkllmmnnooppqqrrss"});
   out = dec.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b[37m\x1b(0lqkq\x1b(Be#")) << out;
   // A terminal that draws the DEC corner with another byte gets that byte.
-  Renderer mapped(tui::RenderOptions{.utf8 = false, .acsc = "lLqQkK"});
+  Renderer mapped(tui::term::RenderOptions{.utf8 = false, .acsc = "lLqQkK"});
   out = mapped.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b(0LQKQ\x1b(Be#")) << out;
 }

@@ -205,7 +205,7 @@ void appendescaped(std::string& out, char32_t ch) {
       out += "&gt;";
       break;
     default:
-      tui::APPENDUTF8(out, ch);
+      tui::term::APPENDUTF8(out, ch);
   }
 }
 

@@ -14,7 +14,7 @@
 
 #include "tui/term/signals.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -196,4 +196,4 @@ void Keyboard::discard() {
   breaks_ = 0;
 }
 
-}  // namespace tui
+}  // namespace tui::term

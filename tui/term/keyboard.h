@@ -13,7 +13,7 @@
 #include "tui/backend.h"
 #include "tui/term/keydecoder.h"
 
-namespace tui {
+namespace tui::term {
 
 class Keyboard {
  public:
@@ -73,4 +73,4 @@ class Keyboard {
 // Milliseconds of a monotonic clock.
 int64_t NOWMS();
 
-}  // namespace tui
+}  // namespace tui::term

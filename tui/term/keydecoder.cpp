@@ -7,7 +7,7 @@
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -357,4 +357,4 @@ KeyDecoder::Step KeyDecoder::character(char32_t ch, std::size_t consume) const {
   return gives(consume, std::string(1, static_cast<char>(code)));
 }
 
-}  // namespace tui
+}  // namespace tui::term

@@ -12,7 +12,7 @@
 
 #include "tui/keys.h"
 
-namespace tui {
+namespace tui::term {
 
 class KeyDecoder {
  public:
@@ -86,4 +86,4 @@ class KeyDecoder {
   int breaks_ = 0;                        // Ctrl+Breaks waiting to be read
 };
 
-}  // namespace tui
+}  // namespace tui::term

@@ -9,7 +9,7 @@
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -421,4 +421,4 @@ void Renderer::setcharset(std::string& out, bool dec) {
   dec_ = dec;
 }
 
-}  // namespace tui
+}  // namespace tui::term

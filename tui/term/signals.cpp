@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -149,4 +149,4 @@ void STOPPROCESS() {
   ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
-}  // namespace tui
+}  // namespace tui::term

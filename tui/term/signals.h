@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace tui {
+namespace tui::term {
 
 // Installs the handlers and makes the self-pipe; the previous handlers are kept. Calls nest.
 void INSTALLSIGNALS();
@@ -26,4 +26,4 @@ void DIEOFSIGNAL(int signo);
 // Stops the process as SIGTSTP's default action would; returns once it is continued.
 void STOPPROCESS();
 
-}  // namespace tui
+}  // namespace tui::term

@@ -16,7 +16,7 @@
 // Last, for its lower-case macros.
 #include <term.h>
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -194,4 +194,4 @@ TermCaps LOADTERMINFO(const char* term, int fd) {
   return caps;
 }
 
-}  // namespace tui
+}  // namespace tui::term
