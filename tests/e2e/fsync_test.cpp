@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/tmux.h"
 
 namespace {
@@ -40,18 +41,16 @@ std::string hexed(const std::string& text) {
 TEST(E2eSave, SyncsTheFileAfterItsLastWrite) {
   if (!canstrace()) GTEST_SKIP() << "strace is missing or may not trace here";
   Tmux t;
-  t.makedemo();
+  ASSERT_TRUE(e2e::startdemo(
+      t, Launch().size(80, 50).run("strace -f -q -xx -s 256 -e "
+                                   "trace=openat,pwrite64,write,pwritev,pwritev2,writev,fsync,"
+                                   "fdatasync -o trace.log \"$AMMOTUNE\"")))
+      << t.screen();
   const auto original = t.bytes();
-  t.start(
-      Launch().size(80, 50).run("strace -f -q -xx -s 256 -e "
-                                "trace=openat,pwrite64,write,pwritev,pwritev2,writev,fsync,"
-                                "fdatasync -o trace.log \"$AMMOTUNE\""));
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   // SUPER VALUES (item 12), then SAVE CHANGES (item 14) in the next pass.
-  t.keys(std::vector<std::string>(11, "Down"));
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(std::string(e2e::kFields[1].label) + "  1000000")) << t.screen();
-  t.keys({"Up", "Up", "Enter"});
+  e2e::choose(t, 12);
+  ASSERT_TRUE(t.waitfor(e2e::panelline(1, 1000000))) << t.screen();
+  e2e::save(t);
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   EXPECT_EQ(t.bytes(), e2e::withvalues(original, e2e::kSuper));
