@@ -19,10 +19,12 @@
 #include <utility>
 
 #include "e2e/doom.h"
+#include "e2e/session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::quoted;
 
 // The source tree; the build tree, from the binary's folder.
 const fs::path kSource = AMMOTUNE_SOURCE_DIR;
@@ -43,12 +45,6 @@ Result shell(const std::string& command) {
   const int status = ::pclose(p);
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   return r;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 std::string slurp(const fs::path& path) {
