@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/capture.h"
 #include "tui/colours.h"
 #include "tui/term/cp437.h"
 
@@ -47,58 +48,17 @@ struct Cell {
 
 using Screen = std::array<std::array<Cell, kCols>, kRows>;
 
-struct Pen {
-  int fg = -1;           // PC colour, or -1 for the terminal's default
-  int bg = -1;           //
-  bool bold = false;     // SGR 1: a bright foreground for colours 0..7
-  bool reverse = false;  // SGR 7
-};
-
-// A colour of the 256-colour cube or grey ramp, to the nearest of the sixteen: only the first
-// sixteen are expected from a screen drawn in PC colours.
-int fromindexed(int n) {
-  if (n < 16) return tui::pcof(n);
-  return kDefaultFg;
+// A captured colour as a PC colour: the terminal's default stands for dflt, and only the
+// sixteen numbered colours are expected from a screen drawn in PC colours.
+int pcfrom(int terminal, int dflt) {
+  return terminal >= 0 && terminal < 16 ? tui::pcof(terminal) : dflt;
 }
 
-void applysgr(Pen& pen, const std::vector<int>& params) {
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int p = params[i];
-    if (p == 0) {
-      pen = Pen{};
-    } else if (p == 1) {
-      pen.bold = true;
-    } else if (p == 22) {
-      pen.bold = false;
-    } else if (p == 7) {
-      pen.reverse = true;
-    } else if (p == 27) {
-      pen.reverse = false;
-    } else if (p >= 30 && p <= 37) {
-      pen.fg = tui::pcof(p - 30);
-    } else if (p == 39) {
-      pen.fg = -1;
-    } else if (p >= 40 && p <= 47) {
-      pen.bg = tui::pcof(p - 40);
-    } else if (p == 49) {
-      pen.bg = -1;
-    } else if (p >= 90 && p <= 97) {
-      pen.fg = tui::pcof(8 + p - 90);
-    } else if (p >= 100 && p <= 107) {
-      pen.bg = tui::pcof(8 + p - 100);
-    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-      (p == 38 ? pen.fg : pen.bg) = fromindexed(params[i + 2]);
-      i += 2;
-    } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
-      i += 4;  // direct colour: not a PC colour, left as it was
-    }
-  }
-}
-
-Cell paint(char32_t ch, const Pen& pen) {
-  Cell c{ch, pen.fg < 0 ? kDefaultFg : pen.fg, pen.bg < 0 ? kDefaultBg : pen.bg};
-  if (pen.bold && c.fg < 8) c.fg += 8;
-  if (pen.reverse) std::swap(c.fg, c.bg);
+// A captured cell as the PC shows it: bold brightens a dark foreground, reverse swaps.
+Cell paint(char32_t ch, const capture::Cell& captured) {
+  Cell c{ch, pcfrom(captured.fg, kDefaultFg), pcfrom(captured.bg, kDefaultBg)};
+  if (captured.bold && c.fg < 8) c.fg += 8;
+  if (captured.reverse) std::swap(c.fg, c.bg);
   return c;
 }
 
@@ -129,38 +89,12 @@ char32_t utf8at(std::string_view text, std::size_t& i) {
 
 Screen parse(std::string_view input) {
   Screen screen{};
-  Pen pen;
-  int row = 0;
-  int col = 0;
-  std::size_t i = 0;
-  while (i < input.size() && row < kRows) {
-    const char b = input[i];
-    if (b == '\n') {
-      ++row;
-      col = 0;
-      ++i;
-    } else if (b == '\x1b' && i + 1 < input.size() && input[i + 1] == '[') {
-      // A control sequence: only SGR (final byte 'm') changes anything.
-      std::vector<int> params{0};
-      i += 2;
-      while (i < input.size() && input[i] >= 0x30 && input[i] <= 0x3F) {
-        if (input[i] == ';' || input[i] == ':') {
-          params.push_back(0);
-        } else if (input[i] >= '0' && input[i] <= '9') {
-          params.back() = params.back() * 10 + (input[i] - '0');
-        }
-        ++i;
-      }
-      while (i < input.size() && input[i] >= 0x20 && input[i] <= 0x2F) ++i;
-      if (i < input.size() && input[i] == 'm') applysgr(pen, params);
-      ++i;
-    } else if (static_cast<unsigned char>(b) < 0x20) {
-      ++i;  // other control characters take no cell
-    } else {
-      const char32_t ch = utf8at(input, i);
-      if (col < kCols)
-        screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = paint(ch, pen);
-      ++col;
+  const auto rows = capture::parse(input);
+  for (std::size_t r = 0; r < rows.size() && r < kRows; ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < kCols; ++c) {
+      const capture::Cell& cell = rows[r][c];
+      std::size_t at = 0;
+      screen[r][c] = paint(utf8at(cell.glyph, at), cell);
     }
   }
   return screen;

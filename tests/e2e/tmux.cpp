@@ -55,50 +55,6 @@ pid_t spawnalone(std::vector<std::string> argv) {
   return rc == 0 ? pid : -1;
 }
 
-// Applies one SGR sequence's parameters to the cell's attributes.
-void applysgr(const std::string& params, Cell& pen) {
-  std::vector<int> p;
-  std::stringstream in(params);
-  std::string part;
-  while (std::getline(in, part, ';')) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-  if (p.empty()) p.push_back(0);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) {
-      pen = Cell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = v - 30;
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = v - 40;
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = v - 90 + 8;
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = v - 100 + 8;
-    } else if (v == 38 || v == 48) {
-      int colour = 1000;  // a direct colour: none of ours
-      if (i + 2 < p.size() && p[i + 1] == 5) {
-        colour = p[i + 2];
-        i += 2;
-      } else if (i + 4 < p.size() && p[i + 1] == 2) {
-        i += 4;
-      }
-      (v == 38 ? pen.fg : pen.bg) = colour;
-    }
-  }
-}
-
 // Splits a UTF-8 text into its characters.
 std::vector<std::string> glyphs(const std::string& s) {
   std::vector<std::string> out;
@@ -198,40 +154,7 @@ std::string Tmux::screen() {
 }
 
 std::vector<std::vector<Cell>> Tmux::cells() {
-  const Result r = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
-  std::vector<std::vector<Cell>> out;
-  std::stringstream in(r.out);
-  std::string line;
-  Cell pen;
-  while (std::getline(in, line)) {
-    std::vector<Cell> row;
-    std::string plain;
-    auto flush = [&] {
-      for (auto& g : glyphs(plain)) {
-        Cell c = pen;
-        c.glyph = std::move(g);
-        row.push_back(std::move(c));
-      }
-      plain.clear();
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
-        const std::size_t end = line.find_first_of(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-            "abcdefghijklmnopqrstuvwxyz@`",
-            i + 2);
-        if (end == std::string::npos) break;
-        flush();
-        if (line[end] == 'm') applysgr(line.substr(i + 2, end - i - 2), pen);
-        i = end;
-      } else {
-        plain += line[i];
-      }
-    }
-    flush();
-    out.push_back(std::move(row));
-  }
-  return out;
+  return capture::parse(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"}).out);
 }
 
 std::vector<std::string> Tmux::visible() {
@@ -382,13 +305,6 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
 }  // namespace e2e
 
 namespace e2e {
-
-std::size_t utf8length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
                    int bg) {

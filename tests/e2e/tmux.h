@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/session.h"
+#include "tools/capture.h"
 #include "tui/colours.h"
 
 namespace e2e {
@@ -22,15 +23,8 @@ using namespace std::chrono_literals;
 // How long any wait lasts before it gives up; generous, since a passing test never waits it out.
 inline constexpr std::chrono::milliseconds kPatience = 10s;
 
-// One cell of a captured screen. Colours are terminal colour numbers: -1 the terminal's default,
-// 0..7 the ANSI colours (SGR 30-37 / 40-47), 8..15 the bright ones (SGR 90-97 / 100-107).
-struct Cell {
-  std::string glyph;   // the character, UTF-8
-  int fg = -1;         // foreground colour
-  int bg = -1;         // background colour
-  bool bold = false;   // SGR 1
-  bool blink = false;  // SGR 5
-};
+// One cell of a captured screen, its colours terminal colour numbers.
+using Cell = capture::Cell;
 
 // The terminal colour numbers of the PC colours the program's screens use (PC blue is ANSI 4,
 // PC red ANSI 1, PC 15 bright white).
@@ -40,7 +34,7 @@ inline constexpr int kBlue = tui::ansiof(tui::colour::BLUE);
 inline constexpr int kBrightWhite = tui::ansiof(tui::colour::BRIGHTWHITE);
 
 // The length of the UTF-8 character that starts with this byte.
-std::size_t utf8length(unsigned char lead);
+using capture::utf8length;
 
 // How to start the pane, e.g. Launch().size(100, 55).modes().keep().
 struct Launch {
