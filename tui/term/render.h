@@ -15,7 +15,7 @@ namespace tui::term {
 
 struct RenderOptions {
   bool utf8 = true;           // glyphs as UTF-8; otherwise ASCII look-alikes
-  std::string acsc;           // the terminal's line-drawing pairs (terminfo acsc), without UTF-8
+  std::string acsc = {};      // the terminal's line-drawing pairs (terminfo acsc), without UTF-8
   bool linuxconsole = false;  // cursor shapes as the Linux console sets them
   bool bce = true;            // erasing fills in the background colour (back-colour erase)
   std::string cursorcolour = {};  // sets the cursor's colour, %p1%s for it; empty: left alone
