@@ -41,8 +41,11 @@ std::string hexed(const std::string& text) {
 TEST(E2eSave, SyncsTheFileAfterItsLastWrite) {
   if (!canstrace()) GTEST_SKIP() << "strace is missing or may not trace here";
   Tmux t;
+  // LeakSanitizer cannot run under ptrace: a sanitized build leaves leaks to the other tests.
+  const std::string noleakcheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
   ASSERT_TRUE(e2e::startdemo(
-      t, Launch().size(80, 50).run("strace -f -q -xx -s 256 -e "
+      t, Launch().size(80, 50).run(noleakcheck +
+                                   "strace -f -q -xx -s 256 -e "
                                    "trace=openat,pwrite64,write,pwritev,pwritev2,writev,fsync,"
                                    "fdatasync -o trace.log \"$AMMOTUNE\"")))
       << t.screen();
