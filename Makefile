@@ -63,29 +63,14 @@ asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(CTEST)
 
-# The fuzz targets, built with clang and run side by side for FUZZ_SECONDS each, every one on a
-# fresh scratch copy of its seed corpus in $(FUZZ_BUILD), so nothing is written into the tree.
-# Crashes and broken properties are kept as $(FUZZ_BUILD)/fuzz-run/TARGET/crash-*; any fails.
-FUZZ_TARGETS := keys lineeditor entry
+# The fuzz targets, built with clang and run side by side for FUZZ_SECONDS each by tools/fuzz.sh,
+# on scratch copies of their seed corpora in $(FUZZ_BUILD)/fuzz-run; any failure fails.
+FUZZ_TARGETS := keydecoder lineeditor entry
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DAMMOTUNE_FUZZ=ON \
 	  -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	@pids=; for t in $(FUZZ_TARGETS); do \
-	  run=$(FUZZ_BUILD)/fuzz-run/$$t; rm -rf $$run; mkdir -p $$run/corpus; \
-	  cp fuzz/corpus/$$t/* $$run/corpus/; \
-	  case $$t in keys) len=1024;; lineeditor) len=8192;; *) len=4096;; esac; \
-	  $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=10 \
-	    -print_final_stats=1 -artifact_prefix=$$run/ $$run/corpus >$$run/log 2>&1 & \
-	  pids="$$pids $$!"; \
-	done; \
-	failed=; set -- $(FUZZ_TARGETS); for p in $$pids; do \
-	  wait $$p || failed="$$failed $$1"; \
-	  echo "fuzz $$1: $$(grep -h -E 'stat::number_of_executed_units|property broken|ERROR:' \
-	    $(FUZZ_BUILD)/fuzz-run/$$1/log | tr '\n' ' ')"; \
-	  shift; \
-	done; \
-	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (see $(FUZZ_BUILD)/fuzz-run/)"; exit 1; fi
+	tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The program beside a bare key loop, whiptail and dialog in the same 80 x 50 tmux pane,
 # interleaved (bench/run.sh), on a terminal type with back-colour erase and on one without (GNU

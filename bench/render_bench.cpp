@@ -44,7 +44,7 @@ constexpr tui::Position kHome{1, 1};
 
 void BM_FullRepaint(benchmark::State& state) {
   const tui::Grid grid = firstscreen(1);
-  tui::Renderer renderer;
+  tui::term::Renderer renderer;
   std::size_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     renderer.invalidate();
@@ -59,7 +59,7 @@ BENCHMARK(BM_FullRepaint);
 void BM_MenuMove(benchmark::State& state) {
   const tui::Grid first = firstscreen(1);
   const tui::Grid second = firstscreen(2);
-  tui::Renderer renderer;
+  tui::term::Renderer renderer;
   (void)renderer.frame(first, kHome, tui::CursorShape::Hidden);
   bool down = true;
   std::size_t bytes = 0;
@@ -76,7 +76,7 @@ BENCHMARK(BM_MenuMove);
 // Nothing changed: the price of comparing all 4000 cells, paid on every wait for a key.
 void BM_NoChange(benchmark::State& state) {
   const tui::Grid grid = firstscreen(1);
-  tui::Renderer renderer;
+  tui::term::Renderer renderer;
   (void)renderer.frame(grid, kHome, tui::CursorShape::Hidden);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const std::string out = renderer.frame(grid, kHome, tui::CursorShape::Hidden);

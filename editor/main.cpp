@@ -4,7 +4,7 @@
 #include "tui/term/terminal.h"
 
 int main() {
-  const auto terminal = tui::MAKETERMINAL();
+  const auto terminal = tui::term::MAKETERMINAL();
   tui::CONSOLE.backend = terminal.get();
   return tui::EXITSTATUS(tui::RUNPROGRAM(editor::DRIVER));
 }

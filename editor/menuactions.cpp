@@ -11,6 +11,10 @@ namespace editor {
 
 int QUITFLAG = 0;
 
+void RESETMENUACTIONS() {
+  QUITFLAG = 0;
+}
+
 const std::array<Preset, 3> PRESETS{{
     {"DEFAULT VALUES", {100, 50, 200, 10, 50, 4, 50, 1, 300, 20}},
     {"SUPER VALUES",
@@ -34,9 +38,15 @@ constexpr int FIRSTPRESET = 11;
 constexpr int SAVEITEM = 14;
 constexpr int DISCARDITEM = 15;
 
+// The main menu's look, which the save question beside it shares: a blue half-block frame, red
+// items and the highlight in bright white, all on black.
+void selectmenu(int x, int count) {
+  tui::SELECTMENU(x, MENUY, count, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK, BRIGHTWHITE);
+}
+
 void fillmenu() {
   for (int item = 1; item <= VALUECOUNT; ++item) {
-    tui::SETMENUTEXT(item, FIELD(item).menutext);
+    tui::SETMENUTEXT(item, FIELDOF(item).menutext);
   }
   for (int p = 0; p < static_cast<int>(PRESETS.size()); ++p) {
     tui::SETMENUTEXT(FIRSTPRESET + p, PRESETS[static_cast<std::size_t>(p)].menutext);
@@ -51,22 +61,16 @@ void leave() {
   if (CHANGED != 1) return;
   tui::SETMENUTEXT(1, "SAVE CHANGES");
   tui::SETMENUTEXT(2, "DISCARD CHANGES");
-  tui::SELECTMENU(BESIDEMENU, MENUY, 2, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
-                  BRIGHTWHITE);
+  selectmenu(BESIDEMENU, 2);
   if (tui::MENUCHOICE == 1) WRITEVALUES();
 }
 
 // The entry dialog for one value, its typing row level with the item in the menu.
 void edit(int item) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   const int y = MENUY - 1 + item;
-  if (item == 1) {
-    tui::ENTERHEALTH(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
-                     HALFBLOCKS);
-  } else {
-    tui::ENTERAMOUNT(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK,
-                     HALFBLOCKS);
-  }
+  const auto enter = item == 1 ? tui::ENTERHEALTH : tui::ENTERAMOUNT;
+  enter(field.minimum, field.maximum, BESIDEMENU, y, BLUE, BLACK, BRIGHTWHITE, BLACK, HALFBLOCKS);
   SETVALUE(item, tui::ENTRYVALUE);
   CHANGED = 1;
 }
@@ -82,8 +86,7 @@ void applypreset(const Preset& preset) {
 
 void RUNMENU() {
   fillmenu();
-  tui::SELECTMENU(MENUX, MENUY, tui::MENUITEMS, MENUWIDTH, BLUE, BLACK, HALFBLOCKS, RED, BLACK,
-                  BRIGHTWHITE);
+  selectmenu(MENUX, tui::MENUITEMS);
   const int choice = tui::MENUCHOICE;
   if (choice == 0) {
     leave();

@@ -11,6 +11,8 @@ namespace editor {
 
 // Set to 1 when the run is to end; never cleared.
 extern int QUITFLAG;
+// QUITFLAG as at the program's start (for a test that runs the program again).
+void RESETMENUACTIONS();
 
 struct Preset {
   std::string_view menutext;               // the menu entry that applies it

@@ -20,6 +20,10 @@ namespace editor {
 
 int TARGETFD = -1;
 
+void RESETTARGET() {
+  TARGETFD = -1;
+}
+
 namespace {
 
 // Ends the program for a failed transfer; disk full closes the target file before the report.
@@ -216,7 +220,7 @@ void CLOSETARGET() {
 
 void READVALUES() {
   for (const int item : FILEORDER) {
-    const ValueField& field = FIELD(item);
+    const ValueField& field = FIELDOF(item);
     std::array<unsigned char, 4> bytes{};
     readfield(bytes, field.width, field.offset);
     uint32_t image = 0;
@@ -235,7 +239,7 @@ void WRITEVALUES() {
   };
   std::vector<Run> runs;
   for (const int item : FILEORDER) {
-    const ValueField& field = FIELD(item);
+    const ValueField& field = FIELDOF(item);
     if (runs.empty() ||
         runs.back().offset + static_cast<int64_t>(runs.back().bytes.size()) != field.offset) {
       runs.push_back(Run{field.offset, {}});

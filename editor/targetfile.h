@@ -9,6 +9,9 @@ inline constexpr const char* TARGETNAME = "DOOM.EXE";
 
 // The descriptor of the target file for the whole run, -1 until it is opened.
 extern int TARGETFD;
+// TARGETFD as at the program's start, without closing anything (for a test that runs the program
+// again; the test closes the files itself).
+void RESETTARGET();
 
 // Which operation failed, for the mapping of errno to an error number.
 enum class FileStep {

@@ -15,13 +15,18 @@ int32_t ITEMCELLS = 0;
 
 int CHANGED = 0;
 
+void RESETVALUES() {
+  for (int item = 1; item <= VALUECOUNT; ++item) SETVALUE(item, 0);
+  CHANGED = 0;
+}
+
 int32_t GETVALUE(int item) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   return field.narrow != nullptr ? *field.narrow : *field.wide;
 }
 
 void SETVALUE(int item, int32_t value) {
-  const ValueField& field = FIELD(item);
+  const ValueField& field = FIELDOF(item);
   if (field.narrow != nullptr) {
     *field.narrow = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
   } else {

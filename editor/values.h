@@ -25,6 +25,9 @@ extern int32_t ITEMCELLS;
 // 1 while the values in memory may differ from the file.
 extern int CHANGED;
 
+// The ten values and CHANGED as at the program's start (for a test that runs the program again).
+void RESETVALUES();
+
 inline constexpr int VALUECOUNT = 10;
 
 struct ValueField {
@@ -64,7 +67,7 @@ inline constexpr std::array<ValueField, VALUECOUNT> VALUETABLE{{
 }};
 
 // The field of item 1..10.
-constexpr const ValueField& FIELD(int item) {
+constexpr const ValueField& FIELDOF(int item) {
   return VALUETABLE.at(static_cast<std::size_t>(item - 1));
 }
 
@@ -73,7 +76,7 @@ inline constexpr std::array<int, VALUECOUNT> FILEORDER = [] {
   std::array<int, VALUECOUNT> order{};
   for (int k = 0; k < VALUECOUNT; ++k) order.at(static_cast<std::size_t>(k)) = k + 1;
   std::sort(order.begin(), order.end(),
-            [](int a, int b) { return FIELD(a).offset < FIELD(b).offset; });
+            [](int a, int b) { return FIELDOF(a).offset < FIELDOF(b).offset; });
   return order;
 }();
 
@@ -81,8 +84,8 @@ inline constexpr std::array<int, VALUECOUNT> FILEORDER = [] {
 // check: under the sanitizers' null checks GCC can't compare an address with null here.
 static_assert([] {
   for (std::size_t k = 0; k + 1 < FILEORDER.size(); ++k) {
-    const ValueField& field = FIELD(FILEORDER.at(k));
-    if (field.offset + field.width > FIELD(FILEORDER.at(k + 1)).offset) return false;
+    const ValueField& field = FIELDOF(FILEORDER.at(k));
+    if (field.offset + field.width > FIELDOF(FILEORDER.at(k + 1)).offset) return false;
   }
   return true;
 }());

@@ -19,16 +19,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/memory_backend.h"
 #include "tui/backend.h"
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/grid.h"
+#include "tui/keys.h"
 #include "tui/lineeditor.h"
 #include "tui/readline.h"
 
@@ -121,33 +122,34 @@ Act charkey(unsigned char c) {
 }
 
 // The key table, code 0 and a scan code.
-Act extkey(unsigned char scan) {
-  switch (scan) {
-    case 0:
+Act extkey(int code) {
+  namespace scan = tui::scan;
+  switch (code) {
+    case scan::BREAK:
       return Act::Break;
-    case 71:
+    case scan::HOME:
       return Act::Home;
-    case 75:
+    case scan::LEFT:
       return Act::Left;
-    case 77:
+    case scan::RIGHT:
       return Act::Right;
-    case 79:
+    case scan::END:
       return Act::End;
-    case 82:
+    case scan::INS:
       return Act::Toggle;
-    case 83:
+    case scan::DEL:
       return Act::Delete;
-    case 115:
+    case scan::CTRLLEFT:
       return Act::WordLeft;
-    case 116:
+    case scan::CTRLRIGHT:
       return Act::WordRight;
-    case 117:
+    case scan::CTRLEND:
       return Act::DeleteEnd;
-    case 133:
-    case 134:
+    case scan::F11:
+    case scan::F12:
       return Act::Ignore;
     default:
-      return scan >= 59 && scan <= 68 ? Act::Ignore : Act::Refuse;
+      return code >= scan::F1 && code <= scan::F10 ? Act::Ignore : Act::Refuse;
   }
 }
 
@@ -312,12 +314,12 @@ Event nextevent(const uint8_t* data, std::size_t size, std::size_t& i) {
   const uint8_t x = data[i++];
   if (x == 0xFF) return {true, {}};
   if (x == 0xFE) return {false, std::string(1, '\0')};
-  return {false, std::string{'\0', static_cast<char>(x)}};
+  return {false, tui::EXTENDEDKEY(x)};
 }
 
 Act actof(const std::string& key) {
-  const auto last = static_cast<unsigned char>(key.back());
-  return key.size() == 1 ? charkey(last) : extkey(last);
+  return tui::ISEXTENDED(key) ? extkey(tui::SCANOF(key))
+                              : charkey(static_cast<unsigned char>(key[0]));
 }
 
 // The editing state machine against the model, key by key.
@@ -417,16 +419,35 @@ void comparecells(const tui::Grid& want, const std::string& text, std::size_t re
   }
 }
 
-struct ScriptEnd {};  // the line editor waits, and no key is left
-
-// READLINE's keyboard and display. It hands out the input's keys (an idle moment is a moment
-// with no key waiting), steps the model with each key as READLINE takes it, and checks the
-// screen each time the line editor waits.
-class Session : public tui::Backend {
+// READLINE's keyboard and display: the in-memory terminal, handing out the input's keys (an
+// idle moment is a moment with no key waiting). The model steps with each key as READLINE takes
+// it, and the screen is checked each time the line editor waits.
+class Session {
  public:
-  std::deque<KeyRead> keys;
+  testing_support::MemoryBackend terminal;
   Model model;
   Outcome outcome = Outcome::Editing;  // the model's outcome of the last key
+
+  Session() {
+    terminal.onwait = [this] {
+      terminal.frames.clear();  // the checks read the console's grid; the frames would only pile up
+      checkscreen();
+      checkbells();
+      check(CONSOLE.cursor ==
+                (model.insert ? tui::CursorShape::HalfBlock : tui::CursorShape::Underline),
+            "the cursor waits in the shape of the mode");
+    };
+    terminal.onkey = [this](const KeyRead& k) {
+      outcome = model.key(actof(k.key), k.key[0]);
+      tally();
+    };
+    terminal.ongap = [this] {
+      model.idle();
+      tally();
+    };
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // A new line from the cursor, over the screen as it is.
   void begin() {
@@ -457,51 +478,14 @@ class Session : public tui::Backend {
     checkbells();
   }
 
-  tui::SwitchResult setscreen(int /*columns*/, int /*rows*/) override {
-    return tui::SwitchResult::Switched;
-  }
-  void present(const tui::Grid& /*grid*/, Position /*cursor*/,
-               tui::CursorShape /*shape*/) override {}
-  void bell() override { ++bells_; }
-  KeyRead readkey(bool wait) override {
-    if (wait) {
-      checkscreen();
-      checkbells();
-      check(CONSOLE.cursor ==
-                (model.insert ? tui::CursorShape::HalfBlock : tui::CursorShape::Underline),
-            "the cursor waits in the shape of the mode");
-    }
-    while (!keys.empty()) {
-      KeyRead k = std::move(keys.front());
-      keys.pop_front();
-      if (k.kind == KeyRead::Kind::Key) {
-        outcome = model.key(actof(k.key), k.key[0]);
-        tally();
-        return k;
-      }
-      model.idle();
-      tally();
-      if (!wait) return k;
-    }
-    if (wait) throw ScriptEnd{};
-    model.idle();
-    tally();
-    return KeyRead{};
-  }
-  void discardkeys() override { keys.clear(); }
-  void plainoutput(std::string_view /*text*/, std::optional<Position> /*at*/) override {}
-  bool stdioisconsole() override { return true; }
-  void pause() override {}
-  int pendingsignal() override { return 0; }
-  void restore() override {}
-
  private:
   void tally() {
     rung_ += model.bells;
     if (model.either) ++eithers_;
   }
   void checkbells() const {
-    check(bells_ >= rung_ && bells_ <= rung_ + eithers_, "the bells are the rules' bells");
+    check(terminal.bells >= rung_ && terminal.bells <= rung_ + eithers_,
+          "the bells are the rules' bells");
   }
   void checkscreen() const {
     const Expected e = expect(before_, start_, model.text, model.reach);
@@ -513,7 +497,6 @@ class Session : public tui::Backend {
 
   tui::Grid before_;  // the screen as it was when the line began
   Position start_{};  // the line's starting position
-  int bells_ = 0;     // bells rung
   int rung_ = 0;      // bells the model rang
   int eithers_ = 0;   // keys that may ring or not
 };
@@ -523,10 +506,10 @@ void screenpass(Position start, const uint8_t* data, std::size_t size) {
   Session session;
   for (std::size_t i = 0; i < size;) {
     const Event ev = nextevent(data, size, i);
-    session.keys.push_back(ev.idle ? KeyRead{} : KeyRead{KeyRead::Kind::Key, ev.key});
+    session.terminal.keys.push_back(ev.idle ? KeyRead{} : KeyRead{KeyRead::Kind::Key, ev.key});
   }
   CONSOLE = tui::Console{};
-  CONSOLE.backend = &session;
+  CONSOLE.backend = &session.terminal;
   tui::SETSCREEN(tui::SCREENCOLS, tui::SCREENROWS);
   drawpattern();
   if (start.col == tui::WRAPCOL) {  // the pending wrap: a character written in column 80
@@ -541,7 +524,7 @@ void screenpass(Position start, const uint8_t* data, std::size_t size) {
       session.begin();
       session.checkline(tui::READLINE());
     }
-  } catch (const ScriptEnd&) {
+  } catch (const testing_support::ScriptEnd&) {
   } catch (const tui::ProgramEnd&) {
     session.checkbreak();
   }

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 #include "support/raised.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 #include "tui/progend.h"
 
 namespace {
@@ -186,12 +187,12 @@ TEST_F(ConsoleLayerTest, ClearscreenUsesTheCurrentColoursAndHomes) {
 TEST_F(ConsoleLayerTest, ReadkeyReturnsAtOnce) {
   startscreen();
   backend.gap();
-  backend.extended(72);
+  backend.extended(tui::scan::UP);
   backend.type("H");
   backend.ctrlbreak();
   backend.type("\x1b\r");
   const std::vector<std::string> want = {
-      "", std::string{'\0', 72}, "H", std::string(2, '\0'), "\x1b", "\r", ""};
+      "", tui::EXTENDEDKEY(tui::scan::UP), "H", std::string(tui::BREAKKEY), "\x1b", "\r", ""};
   for (const auto& w : want) EXPECT_EQ(tui::READKEY(), w);
   EXPECT_TRUE(backend.frames.empty()) << "a poll doesn't wait, so nothing is presented";
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "support/raised.h"
 #include "tui/console.h"
 #include "tui/drawing.h"

@@ -12,17 +12,17 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/golden.h"
 #include "support/raised.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 
 namespace {
 
 using testing_support::raised;
 using testing_support::screentext;
-
-constexpr int kDown = 80;  // scan code of Down
 
 class DriverTest : public testing_support::TargetDirTest {
  protected:
@@ -33,7 +33,7 @@ class DriverTest : public testing_support::TargetDirTest {
   }
   // Picks main-menu item k (the menu starts on item 1).
   void choose(int k) {
-    for (int i = 1; i < k; ++i) backend.extended(kDown);
+    for (int i = 1; i < k; ++i) backend.extended(tui::scan::DOWN);
     backend.type("\r");
   }
   // Runs the driver to its normal end; false when it ended any other way.
@@ -70,8 +70,8 @@ TEST_F(DriverTest, StartUpFailuresLeaveTheScreenUntouched) {
 }
 
 TEST_F(DriverTest, EscWithoutChangesEndsAfterOnePassWithTheFileClosed) {
-  std::vector<uint8_t> bytes(319494, 0);
-  bytes[319492] = 7;
+  std::vector<uint8_t> bytes(testing_support::kHealth.offset + 2, 0);
+  bytes[testing_support::kHealth.offset] = 7;
   writetarget(bytes);
   const int before = openfds();
   backend.type("\x1b");
@@ -98,10 +98,9 @@ TEST_F(DriverTest, PresetThenSaveWritesTheFile) {
   EXPECT_EQ(editor::CHANGED, 0);
   EXPECT_EQ(editor::TARGETFD, -1);
   const auto file = readtarget();
-  ASSERT_EQ(file.size(), 547740U);
-  EXPECT_EQ(file[319492], 100);
-  EXPECT_EQ(file[547708 + 8], 0x2C);  // MAXCELLS 300 = 0x012C
-  EXPECT_EQ(file[547708 + 9], 0x01);
+  ASSERT_EQ(file.size(), testing_support::kRunEnd);
+  EXPECT_EQ(file, testing_support::withvalues(std::vector<uint8_t>(file.size(), 0),
+                                              testing_support::kDefault));
 }
 
 }  // namespace

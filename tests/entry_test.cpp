@@ -4,11 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/entry.h"
 #include "tui/errors.h"
+#include "tui/keys.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(EntryTest, RefusesAnOutOfRangeNumberAndAsksAgain) {
   tui::ENTRYVALUE = 99;
   backend.type("201\r");
   backend.gap();
-  backend.extended(72);  // Up ends the wait and does nothing else
+  backend.extended(tui::scan::UP);  // Up ends the wait and does nothing else
   backend.type("7\r");
   tui::ENTERHEALTH(0, 200, 18, 14, 1, 0, 15, 0, 3);
   EXPECT_EQ(tui::ENTRYVALUE, 7);
@@ -210,7 +211,7 @@ TEST_F(EntryTest, ARefusalAfterRedoRedrawsTheBoxAndLeavesTheLinesBelow) {
 TEST_F(EntryTest, EditingKeysReachTheDialog) {
   startscreen();
   backend.type("12");
-  backend.extended(77);  // Right at the end appends a space; the item drops it
+  backend.extended(tui::scan::RIGHT);  // Right at the end appends a space; the item drops it
   backend.type("\r");
   backend.type("123\x1b\r");  // Esc clears the text: the empty entry gives 0
   backend.type("1\t9\r");     // the Tab's blanks are dropped with the other characters

@@ -2,8 +2,8 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/status.h"
 
@@ -14,8 +14,7 @@ using FirstScreenTest = testing_support::ConsoleTest;
 // The screen of a pass of the main loop as the user first sees it, taken from the frame shown
 // while the menu waits for its first key.
 TEST_F(FirstScreenTest, PanelAndMainMenu) {
-  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  store(testing_support::kDefault);
   startscreen();
   tui::SHOWSTATUS();
   EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);

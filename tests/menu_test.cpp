@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
+#include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/progend.h"
 
@@ -14,13 +15,13 @@ namespace {
 using testing_support::screencolours;
 using testing_support::screentext;
 
-const std::string UP{'\0', 72};
-const std::string DOWN{'\0', 80};
-const std::string LEFTKEY{'\0', 75};
-const std::string RIGHTKEY{'\0', 77};
-const std::string F1{'\0', 59};
-const std::string F12{'\0', static_cast<char>(134)};
-const std::string CTRLBREAK(2, '\0');
+const std::string UP = tui::EXTENDEDKEY(tui::scan::UP);
+const std::string DOWN = tui::EXTENDEDKEY(tui::scan::DOWN);
+const std::string LEFTKEY = tui::EXTENDEDKEY(tui::scan::LEFT);
+const std::string RIGHTKEY = tui::EXTENDEDKEY(tui::scan::RIGHT);
+const std::string F1 = tui::EXTENDEDKEY(tui::scan::F1);
+const std::string F12 = tui::EXTENDEDKEY(tui::scan::F12);
+const std::string CTRLBREAK(tui::BREAKKEY);
 const std::string ENTER = "\r";
 const std::string ESC = "\x1b";
 
@@ -37,15 +38,7 @@ class MenuTest : public testing_support::ConsoleTest {
     tui::SETMENUTEXT(3, "THREE");
   }
 
-  void press(const std::vector<std::string>& keys) {
-    for (const auto& k : keys) {
-      if (k.size() == 2) {
-        backend.extended(static_cast<unsigned char>(k[1]));
-      } else {
-        backend.type(k);
-      }
-    }
-  }
+  void press(const std::vector<std::string>& keys) { backend.press(keys); }
 
   // The three-item menu used throughout: frame at column 3, row 2 to column 9, row 6; items in
   // columns 4..8 of rows 3..5.
@@ -71,7 +64,7 @@ class MenuTest : public testing_support::ConsoleTest {
 
   // Marks a cell with 'X' each time a key is read, so a frame shows whether it was redrawn.
   void markonkey(int row, int col) {
-    backend.onkey = [row, col] {
+    backend.onkey = [row, col](const tui::KeyRead&) {
       tui::Grid& g = tui::CONSOLE.grid;
       const int r = g.row();
       const int c = g.col();
@@ -171,7 +164,7 @@ TEST_F(MenuTest, EscStillDrawsTheChosenLook) {
 
 TEST_F(MenuTest, FrameIsDrawnOnceAndTheListEveryCycle) {
   // Marks on the frame's corner and on item 3 when each key is read.
-  backend.onkey = [] {
+  backend.onkey = [](const tui::KeyRead&) {
     tui::Grid& g = tui::CONSOLE.grid;
     g.move(2, 3);
     g.put('X', 0x07);
@@ -212,7 +205,7 @@ TEST_F(MenuTest, OtherKeysRingTheBellWithoutARedraw) {
     backend.frames.clear();
     backend.bells = 0;
     markonkey(4, 4);  // item 2, which the end does not redraw
-    backend.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, key});
+    backend.press({key});
     press({ENTER});
     runsmall();
     EXPECT_EQ(backend.bells, 1);

@@ -11,20 +11,20 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/golden.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/console.h"
 #include "tui/entry.h"
 #include "tui/menu.h"
 
 namespace {
 
+using testing_support::kRunEnd;
 using testing_support::screencolours;
 using testing_support::screentext;
-using Values = std::array<int32_t, editor::VALUECOUNT>;
+using testing_support::Values;
 
-constexpr int kDown = 80;                           // scan code of Down
-constexpr std::size_t kRunEnd = 547708 + 32;        // a file that holds all ten fields
 const Values kHeld{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // in memory before each pass
 
 class MenuActionsTest : public testing_support::TargetDirTest {
@@ -36,27 +36,13 @@ class MenuActionsTest : public testing_support::TargetDirTest {
     startscreen();
     store(kHeld);
   }
-  // Queues keys: 'v' is Down, any other character that key.
-  void script(std::string_view keys) {
-    for (const char k : keys) {
-      if (k == 'v') {
-        backend.extended(kDown);
-      } else {
-        backend.type(std::string(1, k));
-      }
-    }
-  }
+  // Queues a key script (support/keyscript.h).
+  void script(std::string_view keys) { backend.script(keys); }
   // The keys that pick main-menu item k (the menu starts on item 1).
   static std::string item(int k) {
-    return std::string(static_cast<std::size_t>(k - 1), 'v') + "\r";
-  }
-  static Values loaded() {
-    Values v{};
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) v[item - 1] = editor::GETVALUE(item);
-    return v;
-  }
-  static void store(const Values& v) {
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, v[item - 1]);
+    std::string keys;
+    for (int i = 1; i < k; ++i) keys += "<Down>";
+    return keys + "\r";
   }
   static bool filewritten() { return readtarget() != std::vector<uint8_t>(kRunEnd, 0); }
 };
@@ -98,28 +84,27 @@ TEST_F(MenuActionsTest, MainMenuShowsTheFifteenTexts) {
 TEST_F(MenuActionsTest, EffectsOfPresetsSaveDiscardAndEsc) {
   struct Case {
     const char* what;   // the case
-    std::string keys;   // the user's keys, 'v' for Down
+    std::string keys;   // the user's keys, a key script
     int changedbefore;  // CHANGED when the pass starts
     Values values;      // the values afterwards
     int changed;        // CHANGED afterwards
     int quit;           // QUITFLAG afterwards
     bool written;       // the file was written
   };
-  const Values defaults{100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  const Values super{200,     1000000, 1000000, 1000000, 1000000,
-                     1000000, 1000000, 1000000, 1000000, 1000000};
-  const Values tough{10, 15, 50, 5, 25, 3, 10, 1, 80, 10};
+  using testing_support::kDefault;
+  using testing_support::kSuper;
+  using testing_support::kTough;
   const Case cases[] = {
-      {"default preset", item(11), 0, defaults, 1, 0, false},
-      {"super preset", item(12), 0, super, 1, 0, false},
-      {"tough preset", item(13), 1, tough, 1, 0, false},
+      {"default preset", item(11), 0, kDefault, 1, 0, false},
+      {"super preset", item(12), 0, kSuper, 1, 0, false},
+      {"tough preset", item(13), 1, kTough, 1, 0, false},
       {"save, nothing changed", item(14), 0, kHeld, 0, 1, true},
       {"save", item(14), 1, kHeld, 0, 1, true},
       {"discard with changes", item(15), 1, kHeld, 1, 1, false},
       {"discard", item(15), 0, kHeld, 0, 1, false},
       {"Esc, nothing changed", "\x1b", 0, kHeld, 0, 1, false},
       {"Esc, answer save", "\x1b\r", 1, kHeld, 0, 1, true},
-      {"Esc, answer discard", "\x1bv\r", 1, kHeld, 1, 1, false},
+      {"Esc, answer discard", "\x1b<Down>\r", 1, kHeld, 1, 1, false},
       {"Esc, answer Esc", "\x1b\x1b", 1, kHeld, 1, 1, false},
   };
   for (const Case& c : cases) {
@@ -184,7 +169,7 @@ TEST_F(MenuActionsTest, SameNumberStillCountsAsAChange) {
   editor::RUNMENU();
   EXPECT_EQ(editor::MAXSHELLS, 5);
   EXPECT_EQ(editor::CHANGED, 1);
-  script("\x1bv\r");  // Esc, then "DISCARD CHANGES" in the question
+  script("\x1b<Down>\r");  // Esc, then "DISCARD CHANGES" in the question
   editor::RUNMENU();
   EXPECT_TRUE(backend.keys.empty()) << "the question took the last two keys";
   EXPECT_EQ(editor::QUITFLAG, 1);
@@ -196,7 +181,7 @@ TEST_F(MenuActionsTest, SameNumberStillCountsAsAChange) {
 // fills the main menu's texts anew.
 TEST_F(MenuActionsTest, SaveQuestionBesideTheMainMenu) {
   editor::CHANGED = 1;
-  script("\x1bv\x1b");
+  script("\x1b<Down>\x1b");
   editor::RUNMENU();
   ASSERT_FALSE(backend.frames.empty());
   const tui::Grid& g = backend.frames.back();  // waiting on the question, "DISCARD CHANGES" lit

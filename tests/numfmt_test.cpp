@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "support/raised.h"
 #include "tui/console.h"
 #include "tui/numfmt.h"
@@ -15,6 +15,12 @@
 namespace {
 
 using testing_support::raised;
+
+// A number and the text it gives.
+struct FloatText {
+  float value;
+  const char* text;
+};
 
 TEST(NumberText, Integers) {
   struct Case {
@@ -29,11 +35,7 @@ TEST(NumberText, Integers) {
 }
 
 TEST(NumberText, SinglePrecision) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FloatText> cases = {
       {1000000.0F, " 1000000 "},
       {0.5F, " .5 "},
       {-0.25F, "-.25 "},
@@ -60,11 +62,7 @@ TEST(NumberText, SinglePrecision) {
 }
 
 TEST(FormattedText, NinePlaces) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<FloatText> cases = {
       {1000000.0F, "  1000000"},
       {200.0F, "      200"},
       {0.0F, "        0"},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/progend.h"
@@ -128,7 +128,7 @@ TEST_F(ProgramEndTest, PromptDiscardsKeysBeforeAndAfterTheOneItWaitsFor) {
   backend.gap();
   backend.type("later");
   std::vector<int> discardsat;  // discards made when each key was handed out
-  backend.onkey = [&] { discardsat.push_back(backend.discards); };
+  backend.onkey = [&](const tui::KeyRead&) { discardsat.push_back(backend.discards); };
   const tui::EndState end = tui::RUNPROGRAM([] { tui::ENDPROGRAM(true); });
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(discardsat, std::vector<int>{1});
@@ -140,7 +140,7 @@ TEST_F(ProgramEndTest, PromptDiscardsKeysBeforeAndAfterTheOneItWaitsFor) {
 TEST_F(ProgramEndTest, SignalWhileThePromptWaitsEndsWithoutMore) {
   backend.gap();
   backend.type("k");
-  backend.onkey = [] { throw tui::SignalEnd{1}; };
+  backend.onkey = [](const tui::KeyRead&) { throw tui::SignalEnd{1}; };
   const tui::EndState end = tui::RUNPROGRAM([] { tui::RAISE(5); });
   EXPECT_EQ(end.signo, 1);
   EXPECT_EQ(backend.restores, 1);

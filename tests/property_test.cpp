@@ -18,55 +18,23 @@
 #include <gtest/gtest.h>
 
 #include "editor/driver.h"
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
+#include "support/doomfile.h"
 #include "tui/backend.h"
+#include "tui/keys.h"
 #include "tui/progend.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kUp = 72;  // scan codes
-constexpr int kDown = 80;
-constexpr int kHome = 71;
-constexpr int kDel = 83;
-constexpr int kF1 = 59;
-constexpr std::size_t kRunEnd = 547740;  // a file that holds all ten fields ends here
-
-// The ten fields in menu order: byte offset, width, largest number the dialog accepts.
-struct Field {
-  std::size_t offset;  // byte offset in DOOM.EXE
-  int width;           // bytes
-  int64_t maximum;     // the entry range is 0..maximum
-};
-constexpr std::array<Field, 10> kFields{{
-    {319492, 2, 200},
-    {319523, 4, 1000000},
-    {547708, 4, 1000000},
-    {547724, 4, 1000000},
-    {547712, 4, 1000000},
-    {547728, 4, 1000000},
-    {547720, 4, 1000000},
-    {547736, 4, 1000000},
-    {547716, 4, 1000000},
-    {547732, 4, 1000000},
-}};
-using Values = std::array<int64_t, 10>;
-constexpr std::array<Values, 3> kPresets{{
-    {100, 50, 200, 10, 50, 4, 50, 1, 300, 20},
-    {200, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000, 1000000},
-    {10, 15, 50, 5, 25, 3, 10, 1, 80, 10},
-}};
-
-// A little-endian signed field of bytes padded with zeros past their end.
-int64_t fieldvalue(const Bytes& bytes, const Field& f) {
-  uint32_t u = 0;
-  for (int i = f.width - 1; i >= 0; --i) {
-    const std::size_t at = f.offset + static_cast<std::size_t>(i);
-    u = (u << 8U) | (at < bytes.size() ? bytes[at] : 0U);
-  }
-  return f.width == 2 ? int64_t{static_cast<int16_t>(u)} : int64_t{static_cast<int32_t>(u)};
-}
+namespace scan = tui::scan;
+using testing_support::Field;
+using testing_support::fieldvalue;
+using testing_support::kFields;
+using testing_support::kPresets;
+using testing_support::kRunEnd;
+using testing_support::Values;
 
 // A script of keys for the program and, beside it, what the keys do to the values and the file.
 class ActionRun {
@@ -144,24 +112,24 @@ class ActionRun {
       switch (below(5)) {
         case 0:
         case 1:
-          below(2) == 0 ? keys_.extended(kUp) : keys_.type("H");
+          below(2) == 0 ? keys_.extended(scan::UP) : keys_.type("H");
           h = h == 1 ? count : h - 1;
           break;
         case 2:
         case 3:
-          below(2) == 0 ? keys_.extended(kDown) : keys_.type("P");
+          below(2) == 0 ? keys_.extended(scan::DOWN) : keys_.type("P");
           h = h == count ? 1 : h + 1;
           break;
         default:
-          below(2) == 0 ? keys_.extended(kF1) : keys_.type("x");
+          below(2) == 0 ? keys_.extended(scan::F1) : keys_.type("x");
           break;
       }
     }
     const int down = (target - h + count) % count;
     if (below(2) == 0) {
-      for (int i = 0; i < down; ++i) keys_.extended(kDown);
+      for (int i = 0; i < down; ++i) keys_.extended(scan::DOWN);
     } else {
-      for (int i = 0; i < (count - down) % count; ++i) keys_.extended(kUp);
+      for (int i = 0; i < (count - down) % count; ++i) keys_.extended(scan::UP);
     }
     keys_.type("\r");
   }
@@ -175,8 +143,8 @@ class ActionRun {
       if (below(2) == 0) {
         const std::string text = refused(f.maximum);
         type(text + "\r");
-        const std::array<std::string, 5> dismiss{"x", std::string{'\0', kUp}, "\r", "\x1b",
-                                                 std::string(2, '\0')};
+        const std::array<std::string, 5> dismiss{"x", tui::EXTENDEDKEY(scan::UP), "\r", "\x1b",
+                                                 std::string(tui::BREAKKEY)};
         const std::string& key = dismiss[below(dismiss.size())];
         keys_.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, key});
         log_ += " refused '" + text + "'";
@@ -191,7 +159,7 @@ class ActionRun {
     const auto v = static_cast<int64_t>(below(4) == 0 ? below(2) * top : below(top + 1));
     accepted(v);
     log_ += " " + std::to_string(v) + "; ";
-    values_[static_cast<std::size_t>(index)] = v;
+    values_[static_cast<std::size_t>(index)] = static_cast<int32_t>(v);
     changed_ = true;
   }
 
@@ -237,8 +205,8 @@ class ActionRun {
         break;
       default:  // one typed in front, removed with Home and Del
         type("9" + digits);
-        keys_.extended(kHome);
-        keys_.extended(kDel);
+        keys_.extended(scan::HOME);
+        keys_.extended(scan::DEL);
         break;
     }
     type(text + "\r");
@@ -284,13 +252,7 @@ class ActionRun {
   // The ten fields written with the values in memory; the file grows to hold them.
   void save() {
     if (file_.size() < kRunEnd) file_.resize(kRunEnd, 0);  // the gap reads as zeros
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-      auto u = static_cast<uint32_t>(values_[i]);
-      for (int b = 0; b < kFields[i].width; ++b) {
-        file_[kFields[i].offset + static_cast<std::size_t>(b)] = static_cast<uint8_t>(u);
-        u >>= 8U;
-      }
-    }
+    file_ = testing_support::withvalues(std::move(file_), values_);
     changed_ = false;
   }
 

@@ -1,6 +1,7 @@
+// READLINE on the console: the echo, the cursor, the wrap and scroll, keys typed ahead and in
+// bursts, the break and redirected input.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -8,281 +9,42 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
+#include "support/keyscript.h"
 #include "tui/console.h"
 #include "tui/errors.h"
-#include "tui/lineeditor.h"
 #include "tui/progend.h"
 #include "tui/readline.h"
 #include "tui/status.h"
 
 namespace {
 
-using tui::LineEditor;
-using Outcome = LineEditor::Outcome;
-
-// A key script: plain bytes are typed, <Name> is an extended key or Ctrl+Break (<Brk>), and
-// <idle> is a moment with no further key waiting.
-std::vector<std::string> keys(std::string_view script) {
-  static const std::map<std::string, int, std::less<>> kScan{
-      {"Brk", 0},      {"Home", 71},  {"Up", 72},     {"PgUp", 73},   {"Left", 75}, {"Right", 77},
-      {"End", 79},     {"Down", 80},  {"PgDn", 81},   {"Ins", 82},    {"Del", 83},  {"CLeft", 115},
-      {"CRight", 116}, {"CEnd", 117}, {"CPgDn", 118}, {"CHome", 119}, {"F1", 59},   {"F10", 68},
-      {"F11", 133},    {"F12", 134},  {"ShTab", 15}};
-  std::vector<std::string> out;
-  while (!script.empty()) {
-    const auto close = script.find('>');
-    if (script[0] == '<' && close != std::string_view::npos) {
-      const std::string_view name = script.substr(1, close - 1);
-      if (name == "idle") {
-        out.emplace_back();
-      } else {
-        const auto it = kScan.find(name);
-        if (it == kScan.end()) ADD_FAILURE() << "no key " << name;
-        out.push_back(std::string{'\0', static_cast<char>(it->second)});
-      }
-      script.remove_prefix(close + 1);
-    } else {
-      out.emplace_back(1, script[0]);
-      script.remove_prefix(1);
-    }
-  }
-  return out;
-}
-
-// Feeds a script to the editor; the end of the script is a moment with no key waiting.
-Outcome run(LineEditor& ed, std::string_view script) {
-  Outcome last = Outcome::Editing;
-  for (const std::string& k : keys(script)) {
-    if (k.empty()) {
-      ed.idle();
-    } else {
-      last = ed.key(k);
-    }
-  }
-  ed.idle();
-  return last;
-}
-
-struct EditCase {
-  const char* script;  // the keys
-  std::string text;    // the text afterwards
-  std::size_t pos;     // the editing position afterwards
-  bool insert;         // insert mode afterwards
-  int bells;           // bells rung
-};
-
-void PrintTo(const EditCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(std::string(c.script));
-}
-
-class EditorKeys : public ::testing::TestWithParam<EditCase> {};
-
-TEST_P(EditorKeys, GiveTextPositionModeAndBells) {
-  const EditCase& c = GetParam();
-  SCOPED_TRACE(c.script);
-  LineEditor ed;
-  run(ed, c.script);
-  EXPECT_EQ(ed.text(), c.text);
-  EXPECT_EQ(ed.position(), c.pos);
-  EXPECT_EQ(ed.insert(), c.insert);
-  EXPECT_EQ(ed.takebells(), c.bells);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EditorKeys,
-    ::testing::Values(
-        // Typing, overwrite and insert.
-        EditCase{"abc", "abc", 3, false, 0}, EditCase{"abc<Home>xy", "xyc", 2, false, 0},
-        EditCase{"abc<Home><Ins>xy", "xyabc", 2, true, 0},
-        EditCase{"ab\x12<Left>z", "az", 2, false, 0},  // Ctrl+R toggles, Left ends insert
-        EditCase{"\x01\x04\x0f\x10\x11\x13\x16\x1a", "\x01\x04\x0f\x10\x11\x13\x16\x1a", 8, false,
-                 0},
-        EditCase{"\xe9\xff ", "\xe9\xff ", 3, false, 0},
-        // Backspace and Del.
-        EditCase{"123\b", "12", 2, false, 0}, EditCase{"123<Home>\b", "23", 0, false, 0},
-        EditCase{"\b", "", 0, false, 0}, EditCase{"<Ins>ab\b", "a", 1, true, 0},
-        EditCase{"abc<Left><Left><Del>", "ac", 1, false, 0},
-        EditCase{"abc<Del>", "abc", 3, false, 0},
-        EditCase{"<Ins>abc<Home><Ins><Del>", "bc", 0, true, 0},
-        // Moving.
-        EditCase{"<Left>", "", 0, false, 0}, EditCase{"12<Right>", "12 ", 3, false, 0},
-        EditCase{"12<Ins><Right>", "12 ", 3, false, 0},
-        EditCase{"12<Home><Right>", "12", 1, false, 0},
-        EditCase{"abc\x0b\x1c\x1c\x1d", "abc", 1, false, 0},  // Ctrl+K, Ctrl+\, Ctrl+]
-        EditCase{"abc<Home>\x0e", "abc", 3, false, 0},        // Ctrl+N
-        EditCase{"abc<Home><Ins><End>", "abc", 3, false, 0},
-        // Words: letters and digits; everything else separates.
-        EditCase{"ab cd, e9<CLeft>", "ab cd, e9", 7, false, 0},
-        EditCase{"ab cd, e9<CLeft><CLeft>", "ab cd, e9", 3, false, 0},
-        EditCase{"ab cd, e9<CLeft><CLeft>\x02\x02", "ab cd, e9", 0, false, 0},
-        EditCase{"  ab<CLeft>", "  ab", 2, false, 0},
-        EditCase{"  ab<CLeft><CLeft>", "  ab", 0, false, 0},
-        EditCase{"ab cd, e9<Home><CRight>", "ab cd, e9", 3, false, 0},
-        EditCase{"ab cd, e9<Home><CRight>\x06", "ab cd, e9", 7, false, 0},
-        EditCase{"ab cd, e9<Home><CRight><CRight><CRight>", "ab cd, e9", 9, false, 0},
-        EditCase{"ab cd<Left><CRight>", "ab cd", 5, false, 0},
-        EditCase{"a_b<Home><Ins><CRight>", "a_b", 2, false, 0},
-        // Deleting to the end and the whole text.
-        EditCase{"abcde<Home><Right><Right><CEnd>", "ab", 2, false, 0},
-        EditCase{"abcde<Home><Ins>\x05", "", 0, false, 0}, EditCase{"abc\x1b", "", 0, false, 0},
-        EditCase{"abc<Ins>\x15", "", 0, false, 0},
-        EditCase{"abc\x1b"
-                 "5",
-                 "5", 1, false, 0},
-        // Tab: spaces to the next multiple of 8, as typed, in the current mode.
-        EditCase{"\t", "        ", 8, false, 0}, EditCase{"abc\t", "abc     ", 8, false, 0},
-        EditCase{"abcdefgh\t", "abcdefgh        ", 16, false, 0},
-        EditCase{"abcdefghij<Home>\t", "        ij", 8, false, 0},
-        EditCase{"ab<Home><Ins>\t", "        ab", 8, true, 0},
-        // Ignored keys: Ctrl+J ends insert mode, the function keys don't.
-        EditCase{"<Ins>ab\n", "ab", 2, false, 0},
-        EditCase{"<Ins>ab<F1><F10><F11><F12>", "ab", 2, true, 0},
-        // Refused keys ring and change nothing, the mode included.
-        EditCase{"ab<Ins><Left><Ins><Up><Down><CHome><CPgDn><PgUp><PgDn><ShTab>", "ab", 1, true, 7},
-        EditCase{"ab\x07\x0c\x1e\x1f\x14", "ab", 2, false, 5}));
-
-TEST(Editor, EnterAndBreakEndTheEditing) {
-  for (const char* script : {"12\r", "12<Ins>\r"}) {
-    LineEditor ed;
-    EXPECT_EQ(run(ed, script), Outcome::Enter) << script;
-    EXPECT_EQ(ed.text(), "12");
-    EXPECT_FALSE(ed.insert()) << "Enter ends insert mode";
-  }
-  for (const char* script : {"1\x03", "1<Brk>"}) {
-    LineEditor ed;
-    EXPECT_EQ(run(ed, script), Outcome::Break) << script;
-    EXPECT_EQ(ed.text(), "1") << "the batch is applied before the break";
-  }
-}
-
-TEST(Editor, KeepsToTwoHundredFiftyFiveCharacters) {
-  LineEditor ed;
-  for (int i = 0; i < 255; ++i) {
-    ed.key("7");
-    ed.idle();
-  }
-  EXPECT_EQ(ed.takebells(), 0);
-  ed.key("8");
-  ed.idle();
-  EXPECT_EQ(ed.text(), std::string(255, '7')) << "the 256th character is refused";
-  EXPECT_EQ(ed.takebells(), 1);
-
-  // Overwriting inside a full text is fine; inserting, Right, and Tab at the end are not.
-  run(ed, "<Home>ab");
-  EXPECT_EQ(ed.text().substr(0, 3), "ab7");
-  EXPECT_EQ(ed.takebells(), 0);
-  run(ed, "<Ins>c<End><Right>\t");
-  EXPECT_EQ(ed.text().size(), 255U);
-  EXPECT_EQ(ed.position(), 255U);
-  EXPECT_EQ(ed.takebells(), 3);
-}
-
-TEST(Editor, RefusesABatchWholeWithOneBell) {
-  LineEditor ed;
-  run(ed, std::string(250, 'x'));
-  EXPECT_EQ(ed.takebells(), 0) << "250 characters, typed ahead, go in batches of 16";
-
-  run(ed, "abcdef");  // one batch: 256 characters
-  EXPECT_EQ(ed.text(), std::string(250, 'x'));
-  EXPECT_EQ(ed.takebells(), 1);
-
-  run(ed, "abc<idle>def");  // two batches: the first fits
-  EXPECT_EQ(ed.text(), std::string(250, 'x') + "abc");
-  EXPECT_EQ(ed.takebells(), 1);
-
-  run(ed, "\b\b\bab<Left>cd");  // an editing key applies the batch before it
-  EXPECT_EQ(ed.text(), std::string(250, 'x') + "acd");
-  EXPECT_EQ(ed.takebells(), 0);
-}
-
-TEST(Editor, AppliesABatchAtSixteenCharacters) {
-  LineEditor ed;
-  for (int i = 0; i < 15; ++i) ed.key("1");
-  EXPECT_EQ(ed.pending(), 15U);
-  EXPECT_EQ(ed.text(), "");
-  ed.key("2");
-  EXPECT_EQ(ed.pending(), 0U);
-  EXPECT_EQ(ed.text(), "1111111111111112");
-  ed.key("3");
-  EXPECT_EQ(ed.pending(), 1U);
-  ed.idle();
-  EXPECT_EQ(ed.position(), 17U);
-
-  // 240 characters and a run of 20 more: the first 16 would make 256 and are refused, the
-  // remaining 4 fit.
-  LineEditor full;
-  run(full, std::string(240, 'x'));
-  run(full, std::string(20, 'y'));
-  EXPECT_EQ(full.text(), std::string(240, 'x') + "yyyy");
-  EXPECT_EQ(full.takebells(), 1);
-}
-
-TEST(Editor, TellsABatchAsAStepBeforeTheKeyThatAppliesIt) {
-  std::vector<std::string> steps;
-  LineEditor ed([&steps](LineEditor& e) { steps.push_back(e.text()); });
-  for (const std::string& k : keys("ab\b12<Home>x<idle>y")) {
-    if (k.empty()) {
-      ed.idle();
-    } else {
-      ed.key(k);
-    }
-  }
-  const std::vector<std::string> want{"ab", "a", "a12", "a12", "x12"};
-  EXPECT_EQ(steps, want) << "typed characters alone are no step; y is still in the batch";
-}
-
-TEST(Editor, TakesOnlyKeysAsReadkeyGivesThem) {
-  LineEditor ed;
-  for (const std::string& k : {std::string(), std::string("ab"), std::string("\0AB", 3)}) {
-    EXPECT_EQ(ed.key(k), Outcome::Editing);
-  }
-  ed.idle();
-  EXPECT_EQ(ed.text(), "");
-  EXPECT_EQ(ed.takebells(), 0);
-  ed.key(std::string(1, '\0'));  // a lone code 0, as redirected input can give
-  EXPECT_EQ(ed.takebells(), 1);
-}
-
-}  // namespace
-
-namespace {
-
 using testing_support::ConsoleTest;
+using testing_support::keyscript;
 using tui::CONSOLE;
 using tui::CursorShape;
 
-// Queues keys on the memory backend; an empty one is a moment with no key waiting.
-void queue(testing_support::MemoryBackend& backend, const std::vector<std::string>& script) {
-  for (const std::string& k : script) {
-    if (k.empty()) {
-      backend.gap();
-    } else {
-      backend.keys.push_back(tui::KeyRead{tui::KeyRead::Kind::Key, k});
-    }
-  }
-}
-
-// Queues a key script; <idle> is a moment with no key waiting.
-void queue(testing_support::MemoryBackend& backend, std::string_view script) {
-  queue(backend, keys(script));
-}
-
 std::string row(int r, int x1, int x2) {
   return testing_support::screentext(CONSOLE.grid, x1, r, x2, r);
+}
+
+// n blue '#' from row 15, column 1 for the echo to write over, then the cursor at column col of
+// row 15 in bright white.
+void hashesbefore(int n, int col) {
+  tui::SETCOLOR(1, 0);
+  tui::MOVECURSOR(15, 1);
+  tui::PRINTTEXT(std::string(static_cast<std::size_t>(n), '#'), false);
+  tui::MOVECURSOR(15, col);
+  tui::SETCOLOR(15, 0);
 }
 
 using ReadLineTest = ConsoleTest;
 
 TEST_F(ReadLineTest, EchoesInTheCurrentColoursAndBlanksWhatTheTextNoLongerUses) {
   startscreen();
-  tui::SETCOLOR(1, 0);
-  tui::MOVECURSOR(15, 1);
-  tui::PRINTTEXT(std::string(80, '#'), false);
-  tui::MOVECURSOR(15, 5);
-  tui::SETCOLOR(15, 0);
-  queue(backend, "abcd<idle><Home><Del><idle>\b<idle>x\r");
+  hashesbefore(80, 5);
+  backend.script("abcd<idle><Home><Del><idle>\b<idle>x\r");
   EXPECT_EQ(tui::READLINE(), "xd");
   EXPECT_EQ(row(15, 1, 12), "####xd  ####\n");
   EXPECT_EQ(testing_support::screencolours(CONSOLE.grid, 1, 15, 12, 15, testing_support::LEGEND),
@@ -300,7 +62,7 @@ TEST_F(ReadLineTest, MovesUpWithTheScreenWhenTheEchoScrolls) {
   startscreen();
   markrows();
   tui::MOVECURSOR(49, 75);
-  queue(backend, "abcdefghij<idle><Home><Del><idle>\r");
+  backend.script("abcdefghij<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcdefghij");
   EXPECT_EQ(row(1, 1, 6), "second\n") << "scrolled once";
   EXPECT_EQ(row(48, 75, 80), "bcdefg\n");
@@ -314,7 +76,7 @@ TEST_F(ReadLineTest, StartingOnTheBottomRowContinuesOnRow49) {
   startscreen();
   markrows();
   tui::MOVECURSOR(50, 78);
-  queue(backend, "abcde<idle><Home><Del><idle>\r");
+  backend.script("abcde<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcde");
   // The last wait, before Enter's line end from row 50 scrolls once more.
   const tui::Grid& shown = backend.frames.back();
@@ -342,7 +104,7 @@ TEST_P(EnterTest, LeavesTheCursorBelowTheEditingPosition) {
   SCOPED_TRACE(c.script);
   startscreen();
   tui::MOVECURSOR(15, c.col);
-  queue(backend, c.script + "<idle>\r");
+  backend.script(c.script + "<idle>\r");
   tui::READLINE();
   ASSERT_FALSE(backend.cursors.empty());
   EXPECT_EQ(backend.cursors.back().row, c.wait.row);
@@ -366,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadLineTest, ShowsTheCursorOnlyWhileWaitingInTheShapeOfTheMode) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "1<idle><Ins><idle>2<idle><Home><idle>\r");
+  backend.script("1<idle><Ins><idle>2<idle><Home><idle>\r");
   EXPECT_EQ(tui::READLINE(), "12");
   const std::vector<CursorShape> shapes{CursorShape::Underline, CursorShape::Underline,
                                         CursorShape::HalfBlock, CursorShape::HalfBlock,
@@ -382,7 +144,7 @@ TEST_F(ReadLineTest, ShowsTheCursorOnlyWhileWaitingInTheShapeOfTheMode) {
 TEST_F(ReadLineTest, AppliesKeysTypedAheadWithoutWaiting) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "123<Left>4\r");
+  backend.script("123<Left>4\r");
   EXPECT_EQ(tui::READLINE(), "124");
   EXPECT_EQ(backend.frames.size(), 1U) << "only the first wait presents";
 }
@@ -390,7 +152,7 @@ TEST_F(ReadLineTest, AppliesKeysTypedAheadWithoutWaiting) {
 TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, std::string(253, '7') + "<idle>abc<idle>ab<idle>c<Up>\r");
+  backend.script(std::string(253, '7') + "<idle>abc<idle>ab<idle>c<Up>\r");
   EXPECT_EQ(tui::READLINE(), std::string(253, '7') + "ab");
   EXPECT_EQ(backend.bells, 3);
   // 255 characters from column 19 of row 15 end in column 33 of row 18.
@@ -400,7 +162,7 @@ TEST_F(ReadLineTest, RefusesTheBatchThatWouldPass255WithOneBell) {
 // The keys of a script, each alone: a moment with no key waiting after every one.
 std::vector<std::string> onebyone(std::string_view script) {
   std::vector<std::string> out;
-  for (const std::string& k : keys(script)) {
+  for (const std::string& k : keyscript(script)) {
     if (k.empty()) continue;
     out.push_back(k);
     out.emplace_back();
@@ -425,13 +187,12 @@ tui::Grid healthdialog(const std::vector<std::string>& script) {
   testing_support::MemoryBackend backend;
   CONSOLE = tui::Console{};
   CONSOLE.backend = &backend;
-  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
+  testing_support::ConsoleTest::store(testing_support::kDefault);
   tui::SETSCREEN(80, 50);
   tui::CLEARSCREEN();
   tui::SHOWSTATUS();
-  queue(backend, "\r<idle>");
-  queue(backend, script);
+  backend.script("\r<idle>");
+  backend.press(script);
   EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
   CONSOLE.backend = nullptr;
   return CONSOLE.grid;
@@ -452,7 +213,7 @@ class HealthDialogBurst : public ConsoleTest, public ::testing::WithParamInterfa
 
 TEST_P(HealthDialogBurst, ShowsWhatTheKeysShowTypedOneAtATime) {
   const BurstCase& c = GetParam();
-  const tui::Grid together = healthdialog(onebyone(c.before) + keys(c.burst));
+  const tui::Grid together = healthdialog(onebyone(c.before) + keyscript(c.burst));
   const tui::Grid apart = healthdialog(onebyone(c.before + c.burst));
   EXPECT_TRUE(together == apart) << "together:\n" << rows(together) << "apart:\n" << rows(apart);
   const tui::Cell cell = together.at(c.cell.row, c.cell.col);
@@ -481,12 +242,8 @@ TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
     CONSOLE = tui::Console{};
     CONSOLE.backend = &backend;
     startscreen();
-    tui::SETCOLOR(1, 0);
-    tui::MOVECURSOR(15, 1);
-    tui::PRINTTEXT(std::string(160, '#'), false);
-    tui::MOVECURSOR(15, 70);
-    tui::SETCOLOR(15, 0);
-    queue(backend, script);
+    hashesbefore(160, 70);
+    backend.press(script);
     EXPECT_THROW(tui::READLINE(), testing_support::ScriptEnd);
     return std::pair(CONSOLE.grid, CONSOLE.cursor);
   };
@@ -497,7 +254,7 @@ TEST_F(ReadLineTest, BurstsShowWhatTheirKeysShowOneAtATime) {
     for (std::size_t i = 0; i < length; ++i) burst += pool[random() % pool.size()];
     SCOPED_TRACE(burst);
     const std::vector<std::string> before = onebyone("abc de<Ins>f1");
-    const auto together = screen(before + keys(burst));
+    const auto together = screen(before + keyscript(burst));
     const auto apart = screen(before + onebyone(burst));
     ASSERT_TRUE(together == apart) << "together:\n"
                                    << rows(together.first) << "apart:\n"
@@ -519,7 +276,7 @@ class BreakTest : public ConsoleTest, public ::testing::WithParamInterface<Break
 TEST_P(BreakTest, WritesBreakAtTheCursorAndEndsAfterTheBreak) {
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, GetParam().script);
+  backend.script(GetParam().script);
   try {
     tui::READLINE();
     ADD_FAILURE() << "READLINE returned";
@@ -543,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, BreakTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadLineTest, BreakEndsTheProgramWithTheKeyPromptAndStatusZero) {
-  queue(backend, "5<Brk>4<idle>3<idle>z");
+  backend.script("5<Brk>4<idle>3<idle>z");
   const tui::EndState end = tui::RUNPROGRAM([this] {
     startscreen();
     tui::READLINE();
@@ -569,7 +326,7 @@ TEST_F(ReadLineTest, TakesRedirectedInputByteByByte) {
   backend.console = false;
   startscreen();
   tui::MOVECURSOR(15, 19);
-  queue(backend, "1\n2\r3\r");
+  backend.script("1\n2\r3\r");
   EXPECT_EQ(tui::READLINE(), "12") << "13 ends the line, 10 is ignored";
   EXPECT_EQ(tui::READLINE(), "3");
 

@@ -1,4 +1,5 @@
 #include "tui/term/render.h"
+#include "tui/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 #include "editor/menuactions.h"
 #include "editor/values.h"
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 #include "tui/status.h"
 #include "tui/term/cp437.h"
 
@@ -18,7 +19,7 @@ using tui::Cell;
 using tui::CursorShape;
 using tui::Grid;
 using tui::Position;
-using tui::Renderer;
+using tui::term::Renderer;
 
 // A small model of an xterm-like terminal that understands just the sequences the renderer may
 // send, with autowrap off. It fails the test on anything else, on a relative move from a place
@@ -205,7 +206,7 @@ void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80)
       const int ansifg = fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8];
       const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
       std::string glyph;
-      tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
+      tui::term::APPENDUTF8(glyph, tui::term::CP437UNICODE(want.ch));
       const bool ok = blank ? got.glyph == " " && got.bg == kAnsi[bg] && got.blink == blink
                             : got.glyph == glyph && got.fg == ansifg && got.bg == kAnsi[bg] &&
                                   got.blink == blink;
@@ -238,7 +239,7 @@ TEST(Renderer, FirstFrameClearsThenNothingWhenUnchanged) {
 // Without back-colour erase the erase shows the terminal's own background, so the first frame
 // writes every cell of the display as a black space, row by row, and returns to the top left.
 TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
-  Renderer r(tui::RenderOptions{.acsc = {}, .bce = false});
+  Renderer r(tui::term::RenderOptions{.bce = false});
   r.resize(3, 4);
   Grid g;
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden),
@@ -249,7 +250,7 @@ TEST(Renderer, NoBackColourEraseWritesTheBlanks) {
 // Where the terminal can colour its cursor, a shown cursor is grey whatever the text under it,
 // sent once, and again only after something else wrote to the display.
 TEST(Renderer, CursorInOneGrey) {
-  Renderer r(tui::RenderOptions{.acsc = {}, .cursorcolour = "<%p1%s>"});
+  Renderer r(tui::term::RenderOptions{.cursorcolour = "<%p1%s>"});
   Grid g;
   write(g, 5, 10, "AB", 0x0E);  // yellow
   write(g, 6, 10, "C", 0x00);   // black
@@ -371,7 +372,7 @@ TEST(Renderer, CursorShownOnlyWhenAsked) {
   r.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_EQ(r.frame(g, {19, 81}, CursorShape::HalfBlock), "\x1b[19;81H\x1b[2 q\x1b[?25h");
 
-  Renderer linux(tui::RenderOptions{.utf8 = true, .acsc = "", .linuxconsole = true});
+  Renderer linux(tui::term::RenderOptions{.utf8 = true, .acsc = "", .linuxconsole = true});
   linux.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::Underline), "\x1b[?2c\x1b[?25h");
   EXPECT_EQ(linux.frame(g, {1, 1}, CursorShape::HalfBlock), "\x1b[?4c");
@@ -381,8 +382,8 @@ TEST(Renderer, CursorShownOnlyWhenAsked) {
 // ESC starting a sequence, and the terminal shows the cells.
 TEST(Renderer, NoRawControlCodes) {
   for (const bool utf8 : {true, false}) {
-    Renderer r(tui::RenderOptions{.utf8 = utf8,
-                                  .acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"});
+    Renderer r(tui::term::RenderOptions{
+        .utf8 = utf8, .acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"});
     Grid g;
     for (int i = 0; i < tui::SCREENCOLS * tui::SCREENROWS; ++i) {
       g.move(1 + i / tui::SCREENCOLS, 1 + i % tui::SCREENCOLS);
@@ -424,15 +425,15 @@ TEST(Renderer, NoRawControlCodes) {
 TEST(Renderer, AsciiLookAlikesAndLineDrawing) {
   Grid g;
   write(g, 1, 1, "\xda\xc4\xbf\xdc\x82\xdb", 0x07);  // ┌─┐▄é█
-  Renderer plain(tui::RenderOptions{.utf8 = false, .acsc = "", .linuxconsole = false});
+  Renderer plain(tui::term::RenderOptions{.utf8 = false, .acsc = "", .linuxconsole = false});
   std::string out = plain.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b[37m+-+_e#")) << out;
   // With the terminal's line-drawing set: boxes from it, G0 back to ASCII at the end.
-  Renderer dec(tui::RenderOptions{.utf8 = false, .acsc = "``aaffggjjkkllmmnnooppqqrrss"});
+  Renderer dec(tui::term::RenderOptions{.utf8 = false, .acsc = "``aaffggjjkkllmmnnooppqqrrss"});
   out = dec.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b[37m\x1b(0lqkq\x1b(Be#")) << out;
   // A terminal that draws the DEC corner with another byte gets that byte.
-  Renderer mapped(tui::RenderOptions{.utf8 = false, .acsc = "lLqQkK"});
+  Renderer mapped(tui::term::RenderOptions{.utf8 = false, .acsc = "lLqQkK"});
   out = mapped.frame(g, {1, 1}, CursorShape::Hidden);
   EXPECT_TRUE(out.ends_with("\x1b(0LQKQ\x1b(Be#")) << out;
 }
@@ -477,9 +478,8 @@ TEST(Renderer, ModelTerminalFollowsRandomEdits) {
 class RenderBudgetTest : public testing_support::ConsoleTest {};
 
 TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
-  const int32_t defaults[] = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, defaults[item - 1]);
-  backend.extended(80);  // Down
+  store(testing_support::kDefault);
+  backend.extended(tui::scan::DOWN);
   startscreen();
   tui::SHOWSTATUS();
   EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);

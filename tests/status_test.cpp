@@ -4,8 +4,8 @@
 #include <string>
 
 #include "editor/values.h"
+#include "support/consoletest.h"
 #include "support/golden.h"
-#include "support/memory_backend.h"
 #include "tui/console.h"
 #include "tui/status.h"
 
@@ -31,8 +31,7 @@ class StatusTest : public testing_support::ConsoleTest {
 // The golden holds each value in a different width, the extremes of both kinds among them, so a
 // value shown on the wrong line or in the wrong width shows up.
 TEST_F(StatusTest, PanelOverAnyScreen) {
-  const int32_t values[] = {-32768, 0, -1, 1000000, INT32_MIN, INT32_MAX, 100, 1, 300, 20};
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, values[item - 1]);
+  store({-32768, 0, -1, 1000000, INT32_MIN, INT32_MAX, 100, 1, 300, 20});
   dirtyscreen();
   tui::SHOWSTATUS();
   testing_support::expectscreen(tui::CONSOLE.grid, "status");

@@ -22,8 +22,10 @@
 #include "editor/driver.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/raised.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
+#include "tui/keys.h"
 #include "tui/progend.h"
 
 namespace {
@@ -241,9 +243,9 @@ void TargetFileTest::checkpermissions(const std::filesystem::path& base) {
   tui::CLOSEALLFILES();
   editor::TARGETFD = -1;
   // The whole program: it starts, takes a preset, and only the save fails.
-  for (int i = 1; i < 11; ++i) backend.extended(80);  // Down to "DEFAULT VALUES"
+  for (int i = 1; i < 11; ++i) backend.extended(tui::scan::DOWN);  // to "DEFAULT VALUES"
   backend.type("\r");
-  for (int i = 1; i < 14; ++i) backend.extended(80);  // Down to "SAVE CHANGES"
+  for (int i = 1; i < 14; ++i) backend.extended(tui::scan::DOWN);  // to "SAVE CHANGES"
   backend.type("\r");
   const auto before = readtarget();
   EXPECT_EQ(raised(editor::DRIVER), 75);
@@ -291,9 +293,9 @@ TEST_F(TargetFileTest, ReadOnlyWriteOnlyAndNoAccessForTheUser) {
       {"readonly", 0444}, {"writeonly", 0222}, {"noaccess", 0000}};
   for (const auto& [name, mode] : files) {
     std::filesystem::create_directory(dir / name);
-    std::vector<uint8_t> bytes(319494, 0);
-    bytes[319492] = 1;
-    bytes[319493] = 2;
+    std::vector<uint8_t> bytes(testing_support::kHealth.offset + 2, 0);
+    bytes[testing_support::kHealth.offset] = 1;
+    bytes[testing_support::kHealth.offset + 1] = 2;
     std::ofstream(dir / name / "DOOM.EXE", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

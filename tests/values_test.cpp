@@ -19,8 +19,9 @@
 #include "editor/menuactions.h"
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/doomfile.h"
 #include "support/raised.h"
-#include "targetdir.h"
+#include "support/targetdir.h"
 #include "tui/progend.h"
 
 namespace {
@@ -28,9 +29,18 @@ namespace {
 using editor::GETVALUE;
 using editor::SETVALUE;
 using testing_support::raised;
-using Values = std::array<int32_t, editor::VALUECOUNT>;
+using testing_support::Values;
 
-constexpr std::size_t kRunEnd = 547708 + 32;  // one past the last byte of the 32-byte run
+using testing_support::kFields;
+using testing_support::kHealth;
+using testing_support::kInitialBullets;
+using testing_support::kItemCells;
+using testing_support::kItemShells;
+using testing_support::kMaxBullets;
+using testing_support::kMaxCells;
+using testing_support::kMaxRockets;
+using testing_support::kRunEnd;
+using testing_support::kRunStart;
 
 class ValuesTest : public testing_support::TargetDirTest {
  protected:
@@ -41,33 +51,22 @@ class ValuesTest : public testing_support::TargetDirTest {
     editor::TARGETFD = fd;
     tui::TRACKFILE(fd);
   }
-  static Values loaded() {
-    Values v{};
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) v[item - 1] = GETVALUE(item);
-    return v;
-  }
-  static void store(const Values& v) {
-    for (int item = 1; item <= editor::VALUECOUNT; ++item) SETVALUE(item, v[item - 1]);
-  }
 };
 
 TEST(ValueTable, FieldsAndLabels) {
-  // Offsets of the items in menu order; the run of eight holds bullets, shells, cells, rockets.
-  const std::array<int64_t, 10> offsets{319492, 319523, 547708, 547724, 547712,
-                                        547728, 547720, 547736, 547716, 547732};
+  ASSERT_EQ(editor::VALUETABLE.size(), kFields.size());
   for (std::size_t k = 0; k < editor::VALUETABLE.size(); ++k) {
     const auto& f = editor::VALUETABLE[k];
-    EXPECT_EQ(f.offset, offsets[k]) << f.name;
-    EXPECT_EQ(f.width, k == 0 ? 2 : 4) << f.name;
-    EXPECT_EQ(f.label.size(), 26U) << f.name;
-    EXPECT_EQ(f.label.substr(15), ":          ") << f.name;
+    const testing_support::Field& want = kFields[k];
+    EXPECT_EQ(f.offset, static_cast<int64_t>(want.offset)) << f.name;
+    EXPECT_EQ(f.width, want.width) << f.name;
+    EXPECT_EQ(f.label, std::string(want.label) + std::string(10, ' ')) << f.name;
+    EXPECT_EQ(f.menutext, want.item) << f.name;
     EXPECT_EQ(f.minimum, 0) << f.name;
-    EXPECT_EQ(f.maximum, k == 0 ? 200 : 1000000) << f.name;
+    EXPECT_EQ(f.maximum, want.maximum) << f.name;
     EXPECT_EQ(f.narrow != nullptr, f.width == 2) << f.name << ": one variable, of its width";
     EXPECT_EQ(f.wide != nullptr, f.width == 4) << f.name;
   }
-  EXPECT_EQ(editor::VALUETABLE[4].label, "MAX SHELLS     :          ");
-  EXPECT_EQ(editor::VALUETABLE[6].menutext, "MAXIMUM ROCKETS");
 }
 
 TEST_F(ValuesTest, SetValueKeepsTheLowSixteenBitsOfHealth) {
@@ -88,9 +87,10 @@ TEST_F(ValuesTest, ShortFilesLoadZerosPastTheEnd) {
   };
   const Case cases[] = {
       {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {319493, {255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},             // one byte of INITHEALTH
-      {547710, {-1, -1, 0xFFFF, 0, 0, 0, 0, 0, 0, 0}},        // half of MAXBULLETS
-      {547734, {-1, -1, -1, -1, -1, -1, -1, 0, -1, 0xFFFF}},  // two bytes into ITEMCELLS
+      {kHealth.offset + 1, {255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},           // one byte of INITHEALTH
+      {kMaxBullets.offset + 2, {-1, -1, 0xFFFF, 0, 0, 0, 0, 0, 0, 0}},  // half of MAXBULLETS
+      {kItemCells.offset + 2,
+       {-1, -1, -1, -1, -1, -1, -1, 0, -1, 0xFFFF}},  // two bytes into ITEMCELLS
   };
   for (const Case& c : cases) {
     writetarget(std::vector<uint8_t>(c.size, 0xFF));
@@ -114,7 +114,8 @@ TEST_F(ValuesTest, SavingAnEmptyFileGrowsItToTheEndOfTheRun) {
   EXPECT_EQ(editor::CHANGED, 0);
   const auto bytes = readtarget();
   EXPECT_EQ(bytes.size(), kRunEnd);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()), std::vector<uint8_t>(32, 0));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kRunStart, bytes.end()),
+            std::vector<uint8_t>(32, 0));
 }
 
 TEST_F(ValuesTest, SaveWritesLittleEndianTwosComplementAtTheOffsets) {
@@ -126,13 +127,15 @@ TEST_F(ValuesTest, SaveWritesLittleEndianTwosComplementAtTheOffsets) {
   editor::WRITEVALUES();
   const auto bytes = readtarget();
   ASSERT_EQ(bytes.size(), kRunEnd);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 319492, bytes.begin() + 319494),
-            (std::vector<uint8_t>{0xFE, 0xFF}));
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 319523, bytes.begin() + 319527),
+  EXPECT_EQ(
+      std::vector<uint8_t>(bytes.begin() + kHealth.offset, bytes.begin() + kHealth.offset + 2),
+      (std::vector<uint8_t>{0xFE, 0xFF}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kInitialBullets.offset,
+                                 bytes.begin() + kInitialBullets.offset + 4),
             (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
   const std::vector<uint8_t> run{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4,    0,    0,    0,
                                  5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 0xC0, 0xBD, 0xF0, 0xFF};
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()), run);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kRunStart, bytes.end()), run);
 }
 
 // Values outside the entry ranges, negatives included, survive a load and a save; a save
@@ -144,9 +147,9 @@ TEST_F(ValuesTest, SaveRewritesOnlyTheFields) {
   const auto put = [&original](std::size_t at, std::vector<uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), original.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  put(319492, {0x00, 0x80});              // INITHEALTH -32768
-  put(547716, {0x80, 0x84, 0x1E, 0x00});  // MAXCELLS 2000000
-  put(547728, {0xFF, 0xFF, 0xFF, 0xFF});  // ITEMSHELLS -1
+  put(kHealth.offset, {0x00, 0x80});                  // INITHEALTH -32768
+  put(kMaxCells.offset, {0x80, 0x84, 0x1E, 0x00});    // MAXCELLS 2000000
+  put(kItemShells.offset, {0xFF, 0xFF, 0xFF, 0xFF});  // ITEMSHELLS -1
   writetarget(original);
   usehandle("DOOM.EXE", O_RDWR);
   editor::READVALUES();
@@ -160,21 +163,8 @@ TEST_F(ValuesTest, SaveRewritesOnlyTheFields) {
 
   store({200, 1, 2, 3, 4, 5, 6, 7, 8, 1000000});
   editor::WRITEVALUES();
-  auto expected = original;
-  const auto le = [&expected](std::size_t at, uint32_t v, int width) {
-    for (int b = 0; b < width; ++b) expected[at + b] = static_cast<uint8_t>(v >> (8 * b));
-  };
-  le(319492, 200, 2);
-  le(319523, 1, 4);
-  le(547708, 2, 4);        // MAXBULLETS
-  le(547712, 4, 4);        // MAXSHELLS
-  le(547716, 8, 4);        // MAXCELLS
-  le(547720, 6, 4);        // MAXROCKETS
-  le(547724, 3, 4);        // ITEMBULLETS
-  le(547728, 5, 4);        // ITEMSHELLS
-  le(547732, 1000000, 4);  // ITEMCELLS
-  le(547736, 7, 4);        // ITEMROCKETS
-  EXPECT_EQ(readtarget(), expected);
+  EXPECT_EQ(readtarget(),
+            testing_support::withvalues(original, {200, 1, 2, 3, 4, 5, 6, 7, 8, 1000000}));
 
   store(first);  // memory differs again: the load must come from the file
   editor::READVALUES();
@@ -226,7 +216,7 @@ TEST_F(ValuesTest, SaveStoppedMidwayLeavesTheEarlierFieldsWritten) {
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit limit = saved;
-  limit.rlim_cur = 547722;
+  limit.rlim_cur = kMaxRockets.offset + 2;
   const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   const int number = raised(editor::WRITEVALUES);
@@ -236,10 +226,10 @@ TEST_F(ValuesTest, SaveStoppedMidwayLeavesTheEarlierFieldsWritten) {
   EXPECT_EQ(number, tui::ERR_DISK_FULL);
   EXPECT_EQ(editor::TARGETFD, -1);
   const auto bytes = readtarget();
-  ASSERT_EQ(bytes.size(), 547722U);
-  EXPECT_EQ(bytes[319492], 1);
-  EXPECT_EQ(bytes[319523], 2);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 547708, bytes.end()),
+  ASSERT_EQ(bytes.size(), kMaxRockets.offset + 2);
+  EXPECT_EQ(bytes[kHealth.offset], 1);
+  EXPECT_EQ(bytes[kInitialBullets.offset], 2);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kRunStart, bytes.end()),
             (std::vector<uint8_t>{3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 0x0D, 0x0C}));
 }
 
@@ -250,7 +240,7 @@ TEST_F(ValuesTest, DemoFileHoldsTheDefaultPreset) {
   EXPECT_EQ(bytes.size(), 709905U);
   usehandle("DOOM.EXE", O_RDONLY);
   editor::READVALUES();
-  EXPECT_EQ(loaded(), (Values{100, 50, 200, 10, 50, 4, 50, 1, 300, 20}));
+  EXPECT_EQ(loaded(), testing_support::kDefault);
   EXPECT_EQ(loaded(), editor::PRESETS[0].values);
   int nonzero = 0;
   for (const uint8_t b : bytes) nonzero += b != 0 ? 1 : 0;

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/capture.h"
+#include "tui/colours.h"
+#include "tui/term/cp437.h"
+
 namespace {
 
 constexpr int kCols = 80;      // the program's screen
@@ -24,13 +28,17 @@ constexpr int kScale = 2;      // the picture's size on a page, in pixels per ce
 constexpr int kDefaultFg = 7;  // the terminal's own colours stand for light grey on black
 constexpr int kDefaultBg = 0;  //
 
-// The sixteen colours of the PC text palette, by PC colour number.
-constexpr std::array<std::string_view, 16> kPalette{
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
-
-// ANSI colour number 0..7 to PC colour number: ANSI 1 red is PC 4, ANSI 4 blue is PC 1.
-constexpr std::array<int, 8> kFromAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+// A PC colour as SVG writes it, #RRGGBB.
+std::string svgcolour(int pc) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const tui::Rgb c = tui::PCPALETTE[static_cast<std::size_t>(pc)];
+  std::string out = "#";
+  for (const uint8_t v : std::array<uint8_t, 3>{c.r, c.g, c.b}) {
+    out += kHex[v >> 4];
+    out += kHex[v & 0x0F];
+  }
+  return out;
+}
 
 struct Cell {
   char32_t ch = U' ';   // the glyph
@@ -40,59 +48,17 @@ struct Cell {
 
 using Screen = std::array<std::array<Cell, kCols>, kRows>;
 
-struct Pen {
-  int fg = -1;           // PC colour, or -1 for the terminal's default
-  int bg = -1;           //
-  bool bold = false;     // SGR 1: a bright foreground for colours 0..7
-  bool reverse = false;  // SGR 7
-};
-
-// A colour of the 256-colour cube or grey ramp, to the nearest of the sixteen: only the first
-// sixteen are expected from a screen drawn in PC colours.
-int fromindexed(int n) {
-  if (n < 8) return kFromAnsi[static_cast<std::size_t>(n)];
-  if (n < 16) return 8 + kFromAnsi[static_cast<std::size_t>(n - 8)];
-  return kDefaultFg;
+// A captured colour as a PC colour: the terminal's default stands for dflt, and only the
+// sixteen numbered colours are expected from a screen drawn in PC colours.
+int pcfrom(int terminal, int dflt) {
+  return terminal >= 0 && terminal < 16 ? tui::pcof(terminal) : dflt;
 }
 
-void applysgr(Pen& pen, const std::vector<int>& params) {
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const int p = params[i];
-    if (p == 0) {
-      pen = Pen{};
-    } else if (p == 1) {
-      pen.bold = true;
-    } else if (p == 22) {
-      pen.bold = false;
-    } else if (p == 7) {
-      pen.reverse = true;
-    } else if (p == 27) {
-      pen.reverse = false;
-    } else if (p >= 30 && p <= 37) {
-      pen.fg = kFromAnsi[static_cast<std::size_t>(p - 30)];
-    } else if (p == 39) {
-      pen.fg = -1;
-    } else if (p >= 40 && p <= 47) {
-      pen.bg = kFromAnsi[static_cast<std::size_t>(p - 40)];
-    } else if (p == 49) {
-      pen.bg = -1;
-    } else if (p >= 90 && p <= 97) {
-      pen.fg = 8 + kFromAnsi[static_cast<std::size_t>(p - 90)];
-    } else if (p >= 100 && p <= 107) {
-      pen.bg = 8 + kFromAnsi[static_cast<std::size_t>(p - 100)];
-    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
-      (p == 38 ? pen.fg : pen.bg) = fromindexed(params[i + 2]);
-      i += 2;
-    } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
-      i += 4;  // direct colour: not a PC colour, left as it was
-    }
-  }
-}
-
-Cell paint(char32_t ch, const Pen& pen) {
-  Cell c{ch, pen.fg < 0 ? kDefaultFg : pen.fg, pen.bg < 0 ? kDefaultBg : pen.bg};
-  if (pen.bold && c.fg < 8) c.fg += 8;
-  if (pen.reverse) std::swap(c.fg, c.bg);
+// A captured cell as the PC shows it: bold brightens a dark foreground, reverse swaps.
+Cell paint(char32_t ch, const capture::Cell& captured) {
+  Cell c{ch, pcfrom(captured.fg, kDefaultFg), pcfrom(captured.bg, kDefaultBg)};
+  if (captured.bold && c.fg < 8) c.fg += 8;
+  if (captured.reverse) std::swap(c.fg, c.bg);
   return c;
 }
 
@@ -123,38 +89,12 @@ char32_t utf8at(std::string_view text, std::size_t& i) {
 
 Screen parse(std::string_view input) {
   Screen screen{};
-  Pen pen;
-  int row = 0;
-  int col = 0;
-  std::size_t i = 0;
-  while (i < input.size() && row < kRows) {
-    const char b = input[i];
-    if (b == '\n') {
-      ++row;
-      col = 0;
-      ++i;
-    } else if (b == '\x1b' && i + 1 < input.size() && input[i + 1] == '[') {
-      // A control sequence: only SGR (final byte 'm') changes anything.
-      std::vector<int> params{0};
-      i += 2;
-      while (i < input.size() && input[i] >= 0x30 && input[i] <= 0x3F) {
-        if (input[i] == ';' || input[i] == ':') {
-          params.push_back(0);
-        } else if (input[i] >= '0' && input[i] <= '9') {
-          params.back() = params.back() * 10 + (input[i] - '0');
-        }
-        ++i;
-      }
-      while (i < input.size() && input[i] >= 0x20 && input[i] <= 0x2F) ++i;
-      if (i < input.size() && input[i] == 'm') applysgr(pen, params);
-      ++i;
-    } else if (static_cast<unsigned char>(b) < 0x20) {
-      ++i;  // other control characters take no cell
-    } else {
-      const char32_t ch = utf8at(input, i);
-      if (col < kCols)
-        screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = paint(ch, pen);
-      ++col;
+  const auto rows = capture::parse(input);
+  for (std::size_t r = 0; r < rows.size() && r < kRows; ++r) {
+    for (std::size_t c = 0; c < rows[r].size() && c < kCols; ++c) {
+      const capture::Cell& cell = rows[r][c];
+      std::size_t at = 0;
+      screen[r][c] = paint(utf8at(cell.glyph, at), cell);
     }
   }
   return screen;
@@ -187,24 +127,6 @@ bool blockof(char32_t ch, Block& out) {
   }
 }
 
-void appendutf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 void appendescaped(std::string& out, char32_t ch) {
   switch (ch) {
     case U'&':
@@ -217,7 +139,7 @@ void appendescaped(std::string& out, char32_t ch) {
       out += "&gt;";
       break;
     default:
-      appendutf8(out, ch);
+      tui::term::APPENDUTF8(out, ch);
   }
 }
 
@@ -231,8 +153,8 @@ void appendhundredths(std::string& out, int hundredths) {
 
 std::string rect(int x, int y, int w, int h, int colour) {
   return "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" +
-         std::string(kPalette[static_cast<std::size_t>(colour)]) + "\"/>\n";
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + svgcolour(colour) +
+         "\"/>\n";
 }
 
 bool istext(const Cell& c) {
@@ -312,7 +234,7 @@ std::string render(const Screen& screen, int cursorcol, int cursorrow, std::stri
       svg += "<text x=\"";
       svg += xs;
       svg += "\" y=\"" + std::to_string(r * kCellH + 7) + "\" fill=\"";
-      svg += kPalette[static_cast<std::size_t>(fg)];
+      svg += svgcolour(fg);
       svg += "\">";
       svg += text;
       svg += "</text>\n";

@@ -1,6 +1,8 @@
 #include "tui/console.h"
 
+#include "tui/colours.h"
 #include "tui/errors.h"
+#include "tui/progend.h"
 
 namespace tui {
 
@@ -44,7 +46,7 @@ void SETSCREEN(int columns, int rows) {
     case SwitchResult::Unchanged:
       return;
     case SwitchResult::Switched:
-      CONSOLE.grid.clear(ATTRIBUTE(7, 0));
+      CONSOLE.grid.clear(ATTRIBUTE(colour::WHITE, colour::BLACK));
       CONSOLE.cursor = CursorShape::Hidden;
       setreport();
       return;

@@ -6,14 +6,15 @@
 #include <string_view>
 
 #include "tui/backend.h"
+#include "tui/colours.h"
 #include "tui/grid.h"
 
 namespace tui {
 
 struct Console {
   Grid grid;                                 // the cells as the program drew them
-  int fg = 7;                                // current foreground 0..31
-  int bg = 0;                                // current background 0..15
+  int fg = colour::WHITE;                    // current foreground 0..31
+  int bg = colour::BLACK;                    // current background 0..15
   bool used = false;                         // an operation has touched the screen
   Position report{1, 1};                     // where plain output starts: last move or line end
   CursorShape cursor = CursorShape::Hidden;  // shown only while the line editor waits

@@ -7,6 +7,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/numfmt.h"
+#include "tui/progend.h"
 #include "tui/textops.h"
 
 namespace tui {

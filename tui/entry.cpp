@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tui/colours.h"
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/numfmt.h"
@@ -13,12 +14,17 @@ namespace tui {
 
 int32_t ENTRYVALUE = 0;
 
+void RESETENTRY() {
+  ENTRYVALUE = 0;
+}
+
 namespace {
 
 constexpr std::string_view kAllowed = "0123456789.-";  // what an entry is reduced to
 constexpr std::string_view kRefusal = "INVALID ENTRY, PRESS A KEY...";
-constexpr uint8_t kRefusalFg = 4;  // the refusal is red on black whatever the dialog's colours
-constexpr uint8_t kRefusalBg = 0;
+constexpr int kRefusalFg =
+    colour::RED;  // the refusal is red on black whatever the dialog's colours
+constexpr int kRefusalBg = colour::BLACK;
 
 bool leadingblank(char c) {
   return c == ' ' || c == '\t' || c == '\n';

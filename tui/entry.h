@@ -10,6 +10,8 @@ namespace tui {
 
 // The number the last dialog accepted.
 extern int32_t ENTRYVALUE;
+// ENTRYVALUE as at the program's start (for a test that runs the program again).
+void RESETENTRY();
 
 // The dialog for the initial health (a box 31 columns wide).
 void ENTERHEALTH(int minimum, int maximum, int x, int y, int framefg, int framebg, int entryfg,

@@ -43,8 +43,4 @@ void RAISE(int number, std::string hint, SourceLocation where) {
                    std::move(hint)};
 }
 
-void ENDPROGRAM(bool afterbreak) {
-  throw ProgramEnd{afterbreak};
-}
-
 }  // namespace tui

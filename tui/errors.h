@@ -69,7 +69,4 @@ struct SourceLocation {
 [[noreturn]] void RAISE(int number, std::string hint,
                         SourceLocation where = SourceLocation::current());
 
-// Ends the program with status 0; after the line editor's break, with the key prompt first.
-[[noreturn]] void ENDPROGRAM(bool afterbreak);
-
 }  // namespace tui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tui/scancodes.h"
+#include "tui/keys.h"
 
 namespace tui {
 
@@ -49,7 +49,7 @@ Act charact(unsigned char c) {
 }
 
 // Keys given as code 0 and a PC scan code.
-Act extendedact(unsigned char code) {
+Act extendedact(int code) {
   switch (code) {
     case scan::BREAK:
       return Act::Break;  // Ctrl+Break
@@ -111,8 +111,8 @@ LineEditor::Outcome LineEditor::key(std::string_view key) {
   Act act = Act::Ignore;
   if (key.size() == 1) {
     act = charact(static_cast<unsigned char>(key[0]));
-  } else if (key.size() == 2 && key[0] == '\0') {
-    act = extendedact(static_cast<unsigned char>(key[1]));
+  } else if (ISEXTENDED(key)) {
+    act = extendedact(SCANOF(key));
   } else {
     return Outcome::Editing;  // not a key
   }

@@ -1,5 +1,5 @@
-// The line editor's editing rules as a pure state machine: keys in, text, editing position, mode
-// and bells out. READLINE drives it and does the echo; nothing here touches the console.
+// LineEditor, READLINE's editing rules as a pure state machine: keys in, text, editing position,
+// mode and bells out. READLINE drives it and does the echo; nothing here touches the console.
 #pragma once
 
 #include <cstddef>

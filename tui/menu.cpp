@@ -1,11 +1,13 @@
 #include "tui/menu.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "tui/colours.h"
 #include "tui/console.h"
 #include "tui/drawing.h"
 #include "tui/errors.h"
-#include "tui/scancodes.h"
+#include "tui/keys.h"
 #include "tui/textops.h"
 
 namespace tui {
@@ -13,10 +15,20 @@ namespace tui {
 std::array<std::string, MENUITEMS + 1> MENUTEXT;
 int MENUCHOICE = 0;
 
+void RESETMENU() {
+  for (std::string& item : MENUTEXT) item.clear();
+  MENUCHOICE = 0;
+}
+
 namespace {
 
-// A key moves the highlight by its last code, so the letters H and P, whose codes are the
-// scan codes of Up and Down, move it too.
+// The menu acts on a key's last code alone, the scan code of an extended key and the character
+// of any other, so the letters whose codes are the scan codes of Up and Down, H (72) and P (80),
+// move the highlight too. Any extended key added to the switch binds its letter as well: Home
+// would bind G, PgUp I, Left K, Right M, End O, PgDn Q, Ins R and Del S.
+int menucode(std::string_view key) {
+  return static_cast<unsigned char>(key.back());
+}
 constexpr int kUp = scan::UP;
 constexpr int kDown = scan::DOWN;
 constexpr int kEnter = 13;  // Enter
@@ -57,7 +69,7 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
     for (bool cycledone = false; !cycledone;) {
       const std::string key = WAITKEY();
       cycledone = true;
-      switch (static_cast<unsigned char>(key.back())) {
+      switch (menucode(key)) {
         case kUp:
           if (--highlighted <= 0) highlighted = count;
           break;
@@ -81,7 +93,7 @@ void SELECTMENU(int x, int y, int count, int width, int framefg, int framebg, in
   }
   // The chosen look: the highlight colour on the item colour.
   PRINTAT(item(highlighted), x + 1, y + highlighted, highlightfg, itemfg);
-  PLACECURSOR(1, 1, 1, 0);
+  PLACECURSOR(1, 1, colour::BLUE, colour::BLACK);
 }
 
 }  // namespace tui

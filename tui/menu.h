@@ -13,6 +13,8 @@ inline constexpr int MENUTEXTWIDTH = 80;  // each item is a fixed field this wid
 extern std::array<std::string, MENUITEMS + 1> MENUTEXT;
 // The item chosen by the last SELECTMENU: 1..count for Enter, 0 for Esc.
 extern int MENUCHOICE;
+// MENUTEXT and MENUCHOICE as at the program's start (for a test that runs the program again).
+void RESETMENU();
 
 // Stores a text into item i of MENUTEXT as its fixed field.
 void SETMENUTEXT(int i, std::string_view text);

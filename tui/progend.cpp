@@ -32,6 +32,10 @@ void keyprompt() {
 
 }  // namespace
 
+void ENDPROGRAM(bool afterbreak) {
+  throw ProgramEnd{afterbreak};
+}
+
 void TRACKFILE(int fd) {
   openfiles().push_back(fd);
 }

@@ -11,6 +11,9 @@ namespace tui {
 
 inline constexpr std::string_view MODULENAME = "AMMOTUNE";  // eight characters, in the report
 
+// Ends the program with status 0; after the line editor's break, with the key prompt first.
+[[noreturn]] void ENDPROGRAM(bool afterbreak);
+
 // Files held open by the program; every end closes them.
 void TRACKFILE(int fd);
 // Closes a tracked file now (the disk-full failure closes the target file before its report).

@@ -8,6 +8,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/lineeditor.h"
+#include "tui/progend.h"
 
 namespace tui {
 

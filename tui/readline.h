@@ -1,4 +1,5 @@
-// The line editor: one line of typed text at the cursor, with echo and editing keys.
+// READLINE, the procedure that reads one typed line at the cursor: it takes the keys, echoes the
+// text and keeps the cursor; what each key does to the text is LineEditor's (tui/lineeditor.h).
 #pragma once
 
 #include <string>

@@ -22,11 +22,11 @@ void SHOWSTATUS() {
   DRAWBOX(1, 1, SCREENCOLS, SCREENROWS, boxstyle::HALFBLOCKS, BLACK, BLACK);  // blacks it all out
   DRAWBOX(kLeft, kTop, kLeft + 41, kTop + 11, boxstyle::HALFBLOCKS, BLUE, BLACK);
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
-    PRINTAT(editor::FIELD(k).label, kLabelColumn, kTop + k, BLUE, BLACK);
+    PRINTAT(editor::FIELDOF(k).label, kLabelColumn, kTop + k, BLUE, BLACK);
   }
   for (int k = 1; k <= editor::VALUECOUNT; ++k) {
     PLACECURSOR(kValueColumn, kTop + k, RED, BLACK);
-    const editor::ValueField& field = editor::FIELD(k);
+    const editor::ValueField& field = editor::FIELDOF(k);
     if (field.narrow != nullptr) {
       PRINTNUMBER(*field.narrow, true);  // a 16-bit value is shown as one
     } else {

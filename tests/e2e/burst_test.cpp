@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 
 namespace {
 
+using e2e::kHealthPrompt;
 using e2e::Launch;
 using e2e::Tmux;
 
-const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
 // 29 characters from column 19 fill the dialog's entry row up to its right edge in column 48.
 const std::string kFull(29, '1');
 
@@ -51,9 +52,7 @@ std::vector<std::vector<e2e::Cell>> filled(std::vector<std::vector<e2e::Cell>> c
 // wrong one.
 Shown run(const Burst& b, const Shown* want) {
   Tmux t;
-  t.makedemo();
-  t.start(Launch().size(100, 55));
-  EXPECT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  EXPECT_TRUE(e2e::startdemo(t)) << t.screen();
   t.keys({"Enter"});
   EXPECT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();
   if (!b.before.empty()) {

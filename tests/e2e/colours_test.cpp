@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/tmux.h"
 
 namespace {
@@ -18,9 +19,7 @@ using e2e::kRed;
 
 TEST(E2eColours, PanelAndMenu) {
   Tmux t;
-  t.makedemo();
-  t.start(Launch().size(100, 55));
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startdemo(t)) << t.screen();
   const auto cells = t.cells();
   // The panel: frame and labels blue, the values red, all on black.
   expectcolours(cells, 1, 1, 42, kBlue, kBlack);
@@ -45,10 +44,8 @@ TEST(E2eColours, PanelAndMenu) {
 // The entry dialog: frame and prompt blue, the typed number bright white, on black.
 TEST(E2eColours, EntryDialog) {
   Tmux t;
-  t.makedemo();
-  t.start(Launch().size(100, 55));
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  t.keys({"Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(e2e::startdemo(t)) << t.screen();
+  e2e::choose(t, 5);
   ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
   t.type("100");
   ASSERT_TRUE(t.waitfor("▌100")) << t.screen();

@@ -1,5 +1,4 @@
-// What the end-to-end tests know of DOOM.EXE and of the first screen, written out independently
-// of the program's own tables so that a slip in those shows.
+// What the end-to-end tests know of DOOM.EXE (support/doomfile.h) and of the first screen.
 #pragma once
 
 #include <array>
@@ -7,54 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/doomfile.h"
+
 namespace e2e {
 
-// The ten fields in panel and menu order.
-struct Field {
-  const char* label;   // status panel label up to its colon
-  const char* item;    // main menu text
-  std::size_t offset;  // byte offset in DOOM.EXE
-  int width;           // bytes, little-endian
-};
-
-inline constexpr std::array<Field, 10> kFields = {{
-    {"INITIAL HEALTH :", "INITIAL HEALTH", 319492, 2},
-    {"INITIAL BULLETS:", "INITIAL BULLETS", 319523, 4},
-    {"MAX BULLETS    :", "MAXIMUM BULLETS", 547708, 4},
-    {"ITEM BULLETS   :", "ITEM BULLETS", 547724, 4},
-    {"MAX SHELLS     :", "MAXIMUM SHELLS", 547712, 4},
-    {"ITEM SHELLS    :", "ITEM SHELLS", 547728, 4},
-    {"MAX ROCKETS    :", "MAXIMUM ROCKETS", 547720, 4},
-    {"ITEM ROCKETS   :", "ITEM ROCKETS", 547736, 4},
-    {"MAX CELLS      :", "MAXIMUM CELLS", 547716, 4},
-    {"ITEM CELLS     :", "ITEM CELLS", 547732, 4},
-}};
-
-using Values = std::array<int32_t, 10>;
-
-inline constexpr Values kDefault = {100, 50, 200, 10, 50, 4, 50, 1, 300, 20};
-inline constexpr Values kSuper = {200,     1000000, 1000000, 1000000, 1000000,
-                                  1000000, 1000000, 1000000, 1000000, 1000000};
-inline constexpr Values kTough = {10, 15, 50, 5, 25, 3, 10, 1, 80, 10};
-
-// The menu's fifteen texts.
-inline const std::array<std::string, 15> kMenu = {
-    "INITIAL HEALTH", "INITIAL BULLETS", "MAXIMUM BULLETS", "ITEM BULLETS",  "MAXIMUM SHELLS",
-    "ITEM SHELLS",    "MAXIMUM ROCKETS", "ITEM ROCKETS",    "MAXIMUM CELLS", "ITEM CELLS",
-    "DEFAULT VALUES", "SUPER VALUES",    "TOUGH VALUES",    "SAVE CHANGES",  "DISCARD CHANGES"};
-
-// The bytes with the ten fields set to values.
-inline std::vector<uint8_t> withvalues(std::vector<uint8_t> bytes, const Values& values) {
-  for (std::size_t k = 0; k < kFields.size(); ++k) {
-    const auto v = static_cast<uint32_t>(values[k]);
-    for (int b = 0; b < kFields[k].width; ++b) {
-      const std::size_t at = kFields[k].offset + static_cast<std::size_t>(b);
-      if (bytes.size() <= at) bytes.resize(at + 1, 0);
-      bytes[at] = static_cast<uint8_t>(v >> (8 * b));
-    }
-  }
-  return bytes;
-}
+using testing_support::kDefault;
+using testing_support::kFields;
+using testing_support::kMenu;
+using testing_support::kSuper;
+using testing_support::kTough;
+using testing_support::Values;
+using testing_support::withvalues;
 
 // A DOOM.EXE of the demo's size where every byte differs from its neighbours and the fields hold
 // values that no preset has, so a stray or misplaced write shows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/tmux.h"
 
 namespace {
@@ -25,10 +26,9 @@ class E2eEnd : public ::testing::TestWithParam<Leave> {};
 // was, the earlier output on it and the cursor visible behind it, the terminal modes as found.
 TEST_P(E2eEnd, LargerTerminalGivesTheNormalScreenBack) {
   Tmux t;
-  t.makedemo();
+  ASSERT_TRUE(e2e::startdemo(t, Launch().size(100, 55).print("before-ammotune").modes().keep()))
+      << t.screen();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).print("before-ammotune").modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
   t.keys(GetParam().keys);
   ASSERT_TRUE(t.waitend()) << t.screen();
@@ -55,9 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, E2eEnd,
 // start of row 31, below the menu's frame, where the shell's prompt then goes.
 TEST(E2eEnd, ExactSizeKeepsTheLastScreen) {
   Tmux t;
-  t.makedemo();
-  t.start(Launch().size(80, 50).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startdemo(t, Launch().size(80, 50).modes().keep())) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   t.keys({"Up", "Enter"});
   ASSERT_TRUE(t.waitend()) << t.screen();

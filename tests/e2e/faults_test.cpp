@@ -13,31 +13,22 @@
 #include <regex>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 
 namespace {
 
+using e2e::choose;
+using e2e::kAmountPrompt;
+using e2e::kKeyPrompt;
 using e2e::Launch;
+using e2e::panelline;
 using e2e::Tmux;
-
-const std::string kPrompt = "Hit any key to return to system";
-const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
 
 std::string chomp(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
-}
-
-std::string panelline(std::size_t k, int v) {
-  return std::string(e2e::kFields[k].label) + "  " + std::to_string(v);
-}
-
-// The main menu's item, from a fresh pass (the highlight starts on item 1).
-void choose(Tmux& t, int item) {
-  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
-  keys.emplace_back("Enter");
-  t.keys(keys);
 }
 
 // The value of item (1..10) through its entry dialog, back in the menu afterwards.
@@ -70,14 +61,14 @@ void expectrestored(Tmux& t, const std::string& errorline = "") {
 // (so a line end, then the message on row 2), the prompt two rows below, status 255 only after
 // a key, and the terminal restored.
 void savefails(Tmux& t, const std::string& message) {
-  t.keys({"Up", "Up", "Enter"});
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  const std::regex report(message +
-                          " in line 0 of module AMMOTUNE at address [0-9A-F]{4}:[0-9A-F]{4} *");
+  e2e::save(t);
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
+  const std::regex report = e2e::reportline(message);
   const auto lines = t.lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_TRUE(std::regex_match(lines[1], report)) << "the report on row 2\n" << t.screen();
-  EXPECT_EQ(lines[3].substr(0, kPrompt.size()), kPrompt) << "the prompt on row 4\n" << t.screen();
+  EXPECT_EQ(lines[3].substr(0, kKeyPrompt.size()), kKeyPrompt) << "the prompt on row 4\n"
+                                                               << t.screen();
   EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
@@ -353,10 +344,10 @@ TEST(E2eFaults, InterruptInTheEditorBreaks) {
   t.type("12");
   ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
   ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   const auto lines = t.visible();
   EXPECT_EQ(Tmux::at(lines, 18, 16, 10), "▌12*Break*") << t.screen();
-  EXPECT_EQ(Tmux::at(lines, 1, 17, static_cast<int>(kPrompt.size())), kPrompt) << t.screen();
+  EXPECT_EQ(Tmux::at(lines, 1, 17, static_cast<int>(kKeyPrompt.size())), kKeyPrompt) << t.screen();
   EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 0);

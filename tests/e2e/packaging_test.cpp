@@ -23,10 +23,12 @@
 
 #include "e2e/doom.h"
 #include "e2e/needs.h"
+#include "e2e/session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::quoted;
 
 // The source tree; the build tree, from the binary's folder.
 const fs::path kSource = AMMOTUNE_SOURCE_DIR;
@@ -49,12 +51,6 @@ Result shell(const std::string& command) {
   return r;
 }
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -70,11 +66,11 @@ bool unstripped(const fs::path& binary) {
 TEST(ManPage, ListsEveryFieldAtItsOffsetAndFormatsCleanly) {
   const std::string page = slurp(kSource / "docs/ammotune.1");
   ASSERT_FALSE(page.empty());
-  for (const e2e::Field& f : e2e::kFields) {
+  for (const testing_support::Field& f : e2e::kFields) {
     std::ostringstream entry;
     entry << ".B " << f.item << "\nbyte offset " << f.offset << " (0x" << std::uppercase << std::hex
-          << f.offset << std::dec << "), " << f.width << " bytes, entry range 0 to "
-          << (f.width == 2 ? 200 : 1000000) << "\n";
+          << f.offset << std::dec << "), " << f.width << " bytes, entry range 0 to " << f.maximum
+          << "\n";
     EXPECT_NE(page.find(entry.str()), std::string::npos) << "no entry:\n" << entry.str();
   }
   e2e::need({{"groff", "groff-base"}});

@@ -160,33 +160,11 @@ void pipeoutput(Tmux& t, const std::string& name) {
 }
 
 std::vector<std::vector<Glyph>> glyphs(Tmux& t) {
-  // capture-pane -e marks the DEC set with SO (shift out) and SI, and like the attributes the
-  // set carries on from one row to the next.
-  const std::string captured = command(t, {"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
+  // capture-pane -e marks the DEC set with SO (shift out) and SI, which the reader follows.
   std::vector<std::vector<Glyph>> out;
-  std::stringstream in(captured);
-  std::string line;
-  bool dec = false;
-  while (std::getline(in, line)) {
-    std::vector<Glyph> row;
-    for (std::size_t i = 0; i < line.size();) {
-      const char c = line[i];
-      if (c == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
-        std::size_t end = i + 2;
-        while (end < line.size() && (line[end] < 0x40 || line[end] > 0x7e)) ++end;
-        i = end + 1;
-        continue;
-      }
-      if (c == '\016' || c == '\017') {
-        dec = c == '\016';
-        ++i;
-        continue;
-      }
-      const std::size_t len = utf8length(static_cast<unsigned char>(c));
-      row.push_back(Glyph{line.substr(i, len), dec});
-      i += len;
-    }
-    out.push_back(std::move(row));
+  for (const auto& row : t.cells()) {
+    std::vector<Glyph>& glyphs = out.emplace_back();
+    for (const Cell& c : row) glyphs.push_back(Glyph{c.glyph, c.dec});
   }
   return out;
 }

@@ -3,33 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/tmux.h"
 
 namespace {
 
+using e2e::choose;
+using e2e::kAmountPrompt;
+using e2e::kHealthPrompt;
+using e2e::kKeyPrompt;
+using e2e::kRefusal;
 using e2e::Launch;
+using e2e::panelline;
+using e2e::save;
+using e2e::startdemo;
 using e2e::Tmux;
-
-const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
-const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
-const std::string kRefusal = "INVALID ENTRY, PRESS A KEY...";
-
-// The main menu's item, from a fresh pass (the highlight starts on item 1).
-void choose(Tmux& t, int item) {
-  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
-  keys.emplace_back("Enter");
-  t.keys(keys);
-}
-
-// "SAVE CHANGES", item 14, is two up from item 1.
-void save(Tmux& t) {
-  t.keys({"Up", "Up", "Enter"});
-}
-
-// The panel line of value k (0-based) showing v.
-std::string panelline(std::size_t k, int v) {
-  return std::string(e2e::kFields[k].label) + "  " + std::to_string(v);
-}
 
 // The demo file with one field changed.
 std::vector<uint8_t> withone(std::vector<uint8_t> bytes, std::size_t k, int v) {
@@ -38,18 +26,9 @@ std::vector<uint8_t> withone(std::vector<uint8_t> bytes, std::size_t k, int v) {
   return e2e::withvalues(std::move(bytes), values);
 }
 
-// Starts the program on the demo file on a 100 x 55 terminal and waits for the menu.
-std::vector<uint8_t> startdemo(Tmux& t, const Launch& launch = Launch().size(100, 55)) {
-  t.makedemo();
-  auto original = t.bytes();
-  t.start(launch);
-  EXPECT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  return original;
-}
-
 TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
   Tmux t;
-  startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
   auto expected = e2e::firstscreen(e2e::kDefault);
   expected.resize(55);  // the rest of the larger terminal stays blank
   EXPECT_EQ(t.visible(), expected) << t.screen();
@@ -62,7 +41,8 @@ TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
 // save exactly the four bytes of MAXSHELLS differ from the original.
 TEST(E2eSession, EditMaximumShellsAndSave) {
   Tmux t;
-  const auto original = startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
+  const auto original = t.bytes();
   choose(t, 5);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   auto lines = t.visible();
@@ -77,7 +57,7 @@ TEST(E2eSession, EditMaximumShellsAndSave) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, 547712, 4), "64 00 00 00");
+  EXPECT_EQ(e2e::hex(after, testing_support::kMaxShells.offset, 4), "64 00 00 00");
   EXPECT_EQ(after, withone(original, 4, 100));
 }
 
@@ -135,7 +115,8 @@ class E2eQuestion : public ::testing::TestWithParam<Answer> {};
 // Esc after an edit asks in a two-item box right of the menu; every answer ends the program.
 TEST_P(E2eQuestion, EscAfterAnEditAsksThenEnds) {
   Tmux t;
-  const auto original = startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
+  const auto original = t.bytes();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("77");
@@ -164,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, E2eQuestion,
 // "DISCARD CHANGES" in the main menu ends at once, with changes pending and no question.
 TEST(E2eSession, DiscardChangesNeverAsks) {
   Tmux t;
-  const auto original = startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
+  const auto original = t.bytes();
   choose(t, 13);
   ASSERT_TRUE(t.waitfor(panelline(0, e2e::kTough[0]))) << t.screen();
   t.keys({"Up", "Enter"});
@@ -177,7 +159,8 @@ TEST(E2eSession, DiscardChangesNeverAsks) {
 // back with an empty entry row, and 150 is then taken.
 TEST(E2eSession, RefusedHealthThenAccepted) {
   Tmux t;
-  const auto original = startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
+  const auto original = t.bytes();
   choose(t, 1);
   ASSERT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();
   EXPECT_EQ(Tmux::at(t.visible(), 20, 14, 24), kHealthPrompt) << t.screen();
@@ -201,21 +184,22 @@ TEST(E2eSession, RefusedHealthThenAccepted) {
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, 319492, 2), "96 00");
+  EXPECT_EQ(e2e::hex(after, testing_support::kHealth.offset, 2), "96 00");
   EXPECT_EQ(after, withone(original, 0, 150));
 }
 
 // Ctrl+C while a number is typed: "*Break*", the key prompt, status 0, the file untouched.
 TEST(E2eSession, CtrlCWhileTypingBreaks) {
   Tmux t;
-  const auto original = startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
+  const auto original = t.bytes();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("12");
   ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
   t.keys({"C-c"});
   ASSERT_TRUE(t.waitfor("*Break*")) << t.screen();
-  ASSERT_TRUE(t.waitfor("Hit any key to return to system")) << t.screen();
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   EXPECT_EQ(t.bytes(), original);
@@ -238,7 +222,7 @@ TEST(E2eSession, RedirectedKeysDoWhatTypedKeysDo) {
   }
   EXPECT_EQ(piped, expected);
   Tmux t;
-  startdemo(t);
+  ASSERT_TRUE(startdemo(t)) << t.screen();
   t.type("PPPP\r");
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("100\r");

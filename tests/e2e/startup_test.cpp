@@ -4,20 +4,17 @@
 #include <filesystem>
 #include <regex>
 
+#include "e2e/moves.h"
 #include "e2e/tmux.h"
 
 namespace {
 
+using e2e::kKeyPrompt;
 using e2e::Launch;
+using e2e::reportline;
 using e2e::Tmux;
 
-const std::string kPrompt = "Hit any key to return to system";
 const std::string kMarker = "before-ammotune";
-
-// "MESSAGE in line 0 of module AMMOTUNE at address XXXX:XXXX", exactly, as a whole line.
-std::regex reportline(const std::string& message) {
-  return std::regex(message + " in line 0 of module AMMOTUNE at address [0-9A-F]{4}:[0-9A-F]{4} *");
-}
 
 struct Fault {
   const char* name;  // test name
@@ -44,14 +41,14 @@ TEST_P(E2eStartupFault, ReportOnTheUnchangedScreenThenPromptThenStatus255) {
   if (f.doomfile) t.makedemo();
   t.start(Launch().size(f.cols, f.rows).print(kMarker).modes().keep());
 
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   auto screen = t.lines();
   ASSERT_GE(screen.size(), 4u);
   EXPECT_EQ(screen[0].substr(0, kMarker.size()), kMarker) << t.screen();
   EXPECT_TRUE(std::regex_match(screen[1], reportline(f.message))) << t.screen();
   EXPECT_EQ(screen[2].find_first_not_of(' '), std::string::npos) << t.screen();
-  EXPECT_EQ(screen[3].substr(0, kPrompt.size()), kPrompt) << t.screen();
+  EXPECT_EQ(screen[3].substr(0, kKeyPrompt.size()), kKeyPrompt) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
 
@@ -62,8 +59,8 @@ TEST_P(E2eStartupFault, ReportOnTheUnchangedScreenThenPromptThenStatus255) {
   ASSERT_GE(after.size(), 4u);
   EXPECT_EQ(after[0].substr(0, kMarker.size()), kMarker) << t.screen();
   EXPECT_TRUE(std::regex_match(after[1], reportline(f.message))) << t.screen();
-  EXPECT_EQ(after[3].substr(0, kPrompt.size()), kPrompt) << t.screen();
-  EXPECT_EQ(after[3].find_first_not_of(' ', kPrompt.size()), std::string::npos) << t.screen();
+  EXPECT_EQ(after[3].substr(0, kKeyPrompt.size()), kKeyPrompt) << t.screen();
+  EXPECT_EQ(after[3].find_first_not_of(' ', kKeyPrompt.size()), std::string::npos) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
   EXPECT_FALSE(t.text("stty.before").empty());
@@ -88,14 +85,14 @@ TEST(E2eStartup, RedirectedOutputGetsTheReportAndEndsAtOnce) {
       out, std::regex("\r\nFile not found in line 0 of module AMMOTUNE at address "
                       "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << out;
-  EXPECT_EQ(out.find(kPrompt), std::string::npos) << out;
+  EXPECT_EQ(out.find(kKeyPrompt), std::string::npos) << out;
   // The terminal still learns what ended the program, from standard error.
   const std::string screen = t.screen();
   EXPECT_NE(screen.find("ammotune: File not found: no DOOM.EXE in " + t.dir().string()),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("in line 0 of module"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(kPrompt), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(kKeyPrompt), std::string::npos) << screen;
   EXPECT_EQ(screen.rfind(kMarker, 0), 0u) << screen;
 }
 

@@ -20,7 +20,7 @@
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/progend.h"
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ class PtyTest : public ::testing::Test {
   }
 
   std::unique_ptr<tui::Backend> make(const char* term = "xterm", int input = -1, int output = -1) {
-    tui::TerminalSetup setup;
+    tui::term::TerminalSetup setup;
     setup.input = input >= 0 ? input : slave;
     setup.output = output >= 0 ? output : slave;
     setup.display = slavename.c_str();
     setup.term = term;
     setup.utf8 = true;
-    return tui::MAKETERMINAL(setup);
+    return tui::term::MAKETERMINAL(setup);
   }
 
   // Everything the backend has sent so far.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 
@@ -59,10 +60,9 @@ const std::vector<Step> kEditing = {
 // The menu keys, the editor keys and the colours, the same under every terminal type.
 TEST_P(E2eTerminal, KeysAndColours) {
   Tmux t;
-  t.makedemo();
+  ASSERT_TRUE(e2e::startdemo(t, Launch().size(100, 55).terminal(GetParam()).modes().keep()))
+      << t.screen();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).terminal(GetParam()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   EXPECT_EQ(t.format("#{alternate_on}"), "1");
 
   // The panel: frame and labels blue, values red; the menu: items red, the highlight bright
@@ -91,7 +91,7 @@ TEST_P(E2eTerminal, KeysAndColours) {
   expectcolours(t.cells(), 15, 2, 16, kRed, kBlack);
   expectcolours(t.cells(), 17, 2, 16, kRed, kBlack);
   t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor("ENTER VALUE ( 0 TO   1000000)")) << t.screen();
+  ASSERT_TRUE(t.waitfor(e2e::kAmountPrompt)) << t.screen();
 
   for (const Step& step : kEditing) {
     if (!step.keys.empty()) t.keys(step.keys);
@@ -102,7 +102,7 @@ TEST_P(E2eTerminal, KeysAndColours) {
   }
   expectcolours(t.cells(), 16, 19, 24, kBrightWhite, kBlack);
   t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor("INITIAL BULLETS:  62780")) << t.screen();
+  ASSERT_TRUE(t.waitfor(e2e::panelline(1, 62780))) << t.screen();
 
   // Esc asks, and Esc again leaves without saving.
   t.keys({"Escape"});
@@ -120,15 +120,14 @@ TEST_P(E2eTerminal, KeysAndColours) {
 // and menu texts read as they are.
 TEST_P(E2eTerminal, CLocaleDrawsInAsciiOrLineDrawing) {
   Tmux t;
-  t.makedemo();
+  ASSERT_TRUE(e2e::startdemo(t, Launch()
+                                    .size(100, 55)
+                                    .terminal(GetParam())
+                                    .run("env -u LANG -u LC_CTYPE LC_ALL=C \"$AMMOTUNE\"")
+                                    .modes()
+                                    .keep()))
+      << t.screen();
   const auto original = t.bytes();
-  t.start(Launch()
-              .size(100, 55)
-              .terminal(GetParam())
-              .run("env -u LANG -u LC_CTYPE LC_ALL=C \"$AMMOTUNE\"")
-              .modes()
-              .keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
   t.settle();
   const auto screen = e2e::pane::glyphs(t);
   ASSERT_GE(screen.size(), 30u) << t.screen();

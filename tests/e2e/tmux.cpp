@@ -2,19 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -30,32 +26,13 @@ constexpr auto kWatchdog = std::chrono::seconds(180);
 constexpr std::string_view kEndTitle = "ammotune-e2e-end:";
 
 // The environment for tmux and so for the pane: ours, outside any tmux we may run in, UTF-8.
-std::vector<std::string> environment() {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (entry.starts_with("TMUX=") || entry.starts_with("TMUX_PANE=") ||
-        entry.starts_with("LC_ALL=") || entry.starts_with("LANG=")) {
-      continue;
-    }
-    env.emplace_back(entry);
-  }
-  env.emplace_back("LANG=C.UTF-8");
-  env.emplace_back("LC_ALL=C.UTF-8");
-  return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  p.reserve(strings.size() + 1);
-  for (auto& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
+std::vector<std::string> tmuxenvironment() {
+  return environment({"TMUX=", "TMUX_PANE=", "LC_ALL=", "LANG="});
 }
 
 // Runs argv in the environment tmux is given, collecting its standard output and error.
 int spawn(std::vector<std::string> argv, std::string* out, std::string* err) {
-  const std::vector<std::string> env = environment();
+  const std::vector<std::string> env = tmuxenvironment();
   return runcommand(std::move(argv), &env, out, err);
 }
 
@@ -70,7 +47,7 @@ pid_t spawnalone(std::vector<std::string> argv) {
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  auto env = environment();
+  auto env = tmuxenvironment();
   auto envp = pointers(env);
   auto args = pointers(argv);
   pid_t pid = -1;
@@ -78,50 +55,6 @@ pid_t spawnalone(std::vector<std::string> argv) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
-}
-
-// Applies one SGR sequence's parameters to the cell's attributes.
-void applysgr(const std::string& params, Cell& pen) {
-  std::vector<int> p;
-  std::stringstream in(params);
-  std::string part;
-  while (std::getline(in, part, ';')) p.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
-  if (p.empty()) p.push_back(0);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) {
-      pen = Cell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = v - 30;
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = v - 40;
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = v - 90 + 8;
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = v - 100 + 8;
-    } else if (v == 38 || v == 48) {
-      int colour = 1000;  // a direct colour: none of ours
-      if (i + 2 < p.size() && p[i + 1] == 5) {
-        colour = p[i + 2];
-        i += 2;
-      } else if (i + 4 < p.size() && p[i + 1] == 2) {
-        i += 4;
-      }
-      (v == 38 ? pen.fg : pen.bg) = colour;
-    }
-  }
 }
 
 // Splits a UTF-8 text into its characters.
@@ -139,12 +72,9 @@ std::atomic<int> servers{0};
 
 }  // namespace
 
-Tmux::Tmux() {
+Tmux::Tmux() : Session("ammotune-e2e") {
   need({{"tmux", "tmux"}});
   socket_ = "ammotune-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(servers++);
-  std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
 }
 
 Tmux::~Tmux() {
@@ -157,8 +87,6 @@ Tmux::~Tmux() {
     // tmux leaves its socket behind.
     if (!socketpath_.empty()) ::unlink(socketpath_.c_str());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 Tmux::Result Tmux::tmux(const std::vector<std::string>& args) const {
@@ -167,30 +95,6 @@ Tmux::Result Tmux::tmux(const std::vector<std::string>& args) const {
   Result r{};
   r.status = spawn(argv, &r.out, &r.err);
   return r;
-}
-
-void Tmux::makedemo() {
-  std::string out;
-  std::string err;
-  if (spawn({MKDEMO_BIN, file("DOOM.EXE").string()}, &out, &err) != 0) {
-    throw std::runtime_error("mkdemo failed: " + err);
-  }
-}
-
-void Tmux::maketarget(const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file("DOOM.EXE"), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> Tmux::bytes(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Tmux::text(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void Tmux::start(const Launch& launch) {
@@ -217,7 +121,7 @@ void Tmux::start(const Launch& launch) {
       "set-option", "-g", "remain-on-exit", "on", ";",
       "set-option", "-g", "status", "off", ";",
       "set-option", "-g", "default-terminal", launch.term, ";",
-      "new-session", "-d", "-s", "e2e", "-x", cols, "-y", rows, "-c", dir_.string(),
+      "new-session", "-d", "-s", "e2e", "-x", cols, "-y", rows, "-c", dir().string(),
           "/bin/sh", "-c", script});
   // clang-format on
   if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.err);
@@ -253,40 +157,7 @@ std::string Tmux::screen() {
 }
 
 std::vector<std::vector<Cell>> Tmux::cells() {
-  const Result r = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
-  std::vector<std::vector<Cell>> out;
-  std::stringstream in(r.out);
-  std::string line;
-  Cell pen;
-  while (std::getline(in, line)) {
-    std::vector<Cell> row;
-    std::string plain;
-    auto flush = [&] {
-      for (auto& g : glyphs(plain)) {
-        Cell c = pen;
-        c.glyph = std::move(g);
-        row.push_back(std::move(c));
-      }
-      plain.clear();
-    };
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
-        const std::size_t end = line.find_first_of(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-            "abcdefghijklmnopqrstuvwxyz@`",
-            i + 2);
-        if (end == std::string::npos) break;
-        flush();
-        if (line[end] == 'm') applysgr(line.substr(i + 2, end - i - 2), pen);
-        i = end;
-      } else {
-        plain += line[i];
-      }
-    }
-    flush();
-    out.push_back(std::move(row));
-  }
-  return out;
+  return capture::parse(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"}).out);
 }
 
 std::vector<std::string> Tmux::visible() {
@@ -437,93 +308,6 @@ std::string hex(const std::vector<uint8_t>& bytes, std::size_t offset, std::size
 }  // namespace e2e
 
 namespace e2e {
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-int runcommand(std::vector<std::string> argv, const std::vector<std::string>* env, std::string* out,
-               std::string* err) {
-  int outpipe[2];
-  int errpipe[2];
-  if (!cloexecpipe(outpipe)) return -1;
-  if (!cloexecpipe(errpipe)) {
-    ::close(outpipe[0]);
-    ::close(outpipe[1]);
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outpipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errpipe[1], 2);
-  std::vector<std::string> envcopy = env != nullptr ? *env : std::vector<std::string>{};
-  auto envp = pointers(envcopy);
-  auto args = pointers(argv);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(),
-                              env != nullptr ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outpipe[1]);
-  ::close(errpipe[1]);
-  pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {errpipe[0], POLLIN, 0}};
-  std::string dropped;
-  std::string* sinks[2] = {out != nullptr ? out : &dropped, err != nullptr ? err : &dropped};
-  int open = rc == 0 ? 2 : 0;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-    dropped.clear();
-  }
-  ::close(outpipe[0]);
-  ::close(errpipe[0]);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool cloexecpipe(int fds[2]) {
-  if (::pipe(fds) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    if (::fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) {
-      ::close(fds[0]);
-      ::close(fds[1]);
-      return false;
-    }
-  }
-  return true;
-}
-
-std::size_t utf8length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 void expectcolours(const std::vector<std::vector<Cell>>& cells, int y, int x1, int x2, int fg,
                    int bg) {

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/session.h"
+#include "tools/capture.h"
+#include "tui/colours.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -19,37 +23,18 @@ using namespace std::chrono_literals;
 // How long any wait lasts before it gives up; generous, since a passing test never waits it out.
 inline constexpr std::chrono::milliseconds kPatience = 10s;
 
-// One cell of a captured screen. Colours are terminal colour numbers: -1 the terminal's default,
-// 0..7 the ANSI colours (SGR 30-37 / 40-47), 8..15 the bright ones (SGR 90-97 / 100-107).
-struct Cell {
-  std::string glyph;   // the character, UTF-8
-  int fg = -1;         // foreground colour
-  int bg = -1;         // background colour
-  bool bold = false;   // SGR 1
-  bool blink = false;  // SGR 5
-};
+// One cell of a captured screen, its colours terminal colour numbers.
+using Cell = capture::Cell;
 
 // The terminal colour numbers of the PC colours the program's screens use (PC blue is ANSI 4,
 // PC red ANSI 1, PC 15 bright white).
-inline constexpr int kBlack = 0;
-inline constexpr int kRed = 1;
-inline constexpr int kBlue = 4;
-inline constexpr int kBrightWhite = 15;
-
-// A pipe whose two ends close on exec (pipe2 is not everywhere); false when it failed.
-bool cloexecpipe(int fds[2]);
-
-// The text quoted for sh.
-std::string quoted(const std::string& s);
-
-// Runs argv to its end, standard input /dev/null, in environment env (null: this process's),
-// collecting its standard output in out and its standard error in err (a null sink drops it);
-// its exit status, 128 + n when signal n ended it, -1 when it did not run.
-int runcommand(std::vector<std::string> argv, const std::vector<std::string>* env, std::string* out,
-               std::string* err);
+inline constexpr int kBlack = tui::ansiof(tui::colour::BLACK);
+inline constexpr int kRed = tui::ansiof(tui::colour::RED);
+inline constexpr int kBlue = tui::ansiof(tui::colour::BLUE);
+inline constexpr int kBrightWhite = tui::ansiof(tui::colour::BRIGHTWHITE);
 
 // The length of the UTF-8 character that starts with this byte.
-std::size_t utf8length(unsigned char lead);
+using capture::utf8length;
 
 // How to start the pane, e.g. Launch().size(100, 55).modes().keep().
 struct Launch {
@@ -88,24 +73,14 @@ struct Launch {
   bool hold = false;                   // keep the pane alive after the end, screen as left
 };
 
-// One private tmux server with one pane, and the pane's own fresh working directory. The
-// destructor kills that server (and only that one) and removes the directory.
-class Tmux {
+// One private tmux server with one pane, which starts in the session's working folder. The
+// destructor kills that server (and only that one).
+class Tmux : public Session {
  public:
   Tmux();
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
-
-  // The working directory and a file in it.
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
-
-  // DOOM.EXE as written by mkdemo; DOOM.EXE with these bytes.
-  void makedemo();
-  void maketarget(const std::vector<uint8_t>& bytes);
-  std::vector<uint8_t> bytes(const std::string& name = "DOOM.EXE") const;
-  std::string text(const std::string& name) const;
 
   // Starts the session with the program running in its only pane.
   void start(const Launch& launch);
@@ -150,11 +125,10 @@ class Tmux {
   std::optional<int> endstatus();  // the program's exit status once it has ended
   bool ended();
 
-  std::string socket_;         // the private server's socket name
-  std::string socketpath_;     // its file, removed at the end
-  pid_t watchdog_ = -1;        // ends the server should the destructor never run
-  std::filesystem::path dir_;  // the pane's working directory
-  bool started_ = false;       // the server runs
+  std::string socket_;      // the private server's socket name
+  std::string socketpath_;  // its file, removed at the end
+  pid_t watchdog_ = -1;     // ends the server should the destructor never run
+  bool started_ = false;    // the server runs
 };
 
 // Expects every cell of columns x1..x2 of row y (counted from 1) drawn fg on bg. A blank shows

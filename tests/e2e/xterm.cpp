@@ -145,29 +145,12 @@ bool lightbydefault(Emulator e) {
 // The environment of everything started here: ours without what ties it to another terminal or
 // display, a UTF-8 locale, the display, and a home of its own so no user settings are read.
 std::vector<std::string> environment(const std::string& display, const std::string& home) {
-  std::vector<std::string> env;
-  const std::vector<std::string_view> dropped = {
-      "TMUX=", "TMUX_PANE=", "STY=",       "WINDOW=",     "LANG=",    "LC_",  "DISPLAY=",
-      "HOME=", "WINDOWID=",  "COLORTERM=", "XAUTHORITY=", "TERMCAP=", "TERM="};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    bool drop = false;
-    for (const auto& d : dropped) drop = drop || entry.starts_with(d);
-    if (!drop) env.emplace_back(entry);
-  }
-  env.emplace_back("LANG=C.UTF-8");
-  env.emplace_back("LC_ALL=C.UTF-8");
+  std::vector<std::string> env = e2e::environment(
+      {"TMUX=", "TMUX_PANE=", "STY=", "WINDOW=", "LANG=", "LC_",
+       "DISPLAY=", "HOME=", "WINDOWID=", "COLORTERM=", "XAUTHORITY=", "TERMCAP=", "TERM="});
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   if (!home.empty()) env.push_back("HOME=" + home);
   return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  p.reserve(strings.size() + 1);
-  for (auto& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
 }
 
 // Forks and execs argv in a process group of its own that dies with this process, standard
@@ -278,11 +261,7 @@ std::string Look::describe() const {
   return out + "?:" + std::to_string(count[16]) + "}";
 }
 
-XSession::XSession() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-x-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-}
+XSession::XSession() : Session("ammotune-x") {}
 
 XSession::~XSession() {
   // The emulator first: its end hangs up the terminal of the shell and the program; then what
@@ -291,8 +270,6 @@ XSession::~XSession() {
   killgroup(file("inner.pid"));
   killgroup(file("shell.pid"));
   endchild(xvfb_);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string XSession::missing(const XLaunch& launch) {
@@ -312,24 +289,8 @@ std::string XSession::missing(const XLaunch& launch) {
          "tools/testdeps.sh installs them)";
 }
 
-void XSession::makedemo() {
-  int status = -1;
-  run({MKDEMO_BIN, file("DOOM.EXE").string()}, environment("", ""), &status);
-  if (status != 0) throw std::runtime_error("mkdemo failed");
-}
-
-std::vector<uint8_t> XSession::bytes(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string XSession::text(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string XSession::x(const std::vector<std::string>& args, int* status) const {
-  return run(args, environment(display_, dir_.string()), status);
+  return run(args, environment(display_, dir().string()), status);
 }
 
 void XSession::start(const XLaunch& launch, const std::string& before) {
@@ -367,7 +328,7 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
                         "mv status.new status\n";
   // It starts the program only once the window is measured and has the focus (the file go),
   // since the program may resize the window at once.
-  std::string script = "cd " + quoted(dir_.string()) +
+  std::string script = "cd " + quoted(dir().string()) +
                        " || exit 1\necho $$ >shell.pid\ncat before.txt\n"
                        "while [ ! -e go ]; do sleep 0.02; done\n";
   if (launch.screen) {
@@ -445,7 +406,7 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
   }
   argv.insert(argv.end(), launch.options.begin(), launch.options.end());
   argv.insert(argv.end(), command.begin(), command.end());
-  emulator_ = startprocess(argv, environment(display_, dir_.string()));
+  emulator_ = startprocess(argv, environment(display_, dir().string()));
   if (emulator_ < 0) throw std::runtime_error("the emulator did not start");
 
   // Its window, shown; then the keyboard focus on it, so that xdotool types through XTEST as a

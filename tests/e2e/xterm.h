@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/session.h"
+
 namespace e2e {
 
 enum class Emulator { kXterm, kUrxvt, kSt, kKitty, kXfce, kLxterminal, kMlterm, kKonsole };
@@ -93,7 +95,7 @@ struct Look {
   std::string describe() const;
 };
 
-class XSession {
+class XSession : public Session {
  public:
   XSession();
   ~XSession();
@@ -103,12 +105,6 @@ class XSession {
   // What is not installed for this launch (Xvfb, xdotool, import, the emulator, screen), as
   // a sentence for GTEST_SKIP; empty when everything is there.
   static std::string missing(const XLaunch& launch);
-
-  const std::filesystem::path& dir() const { return dir_; }
-  std::filesystem::path file(const std::string& name) const { return dir_ / name; }
-  void makedemo();
-  std::vector<uint8_t> bytes(const std::string& name = "DOOM.EXE") const;
-  std::string text(const std::string& name) const;
 
   // Starts the display and the emulator, whose shell prints `before` (bytes, escape sequences
   // allowed) and then runs the program in dir(); waits until the window shows and has the
@@ -165,7 +161,6 @@ class XSession {
   void writeprofile() const;
   std::string x(const std::vector<std::string>& args, int* status = nullptr) const;
 
-  std::filesystem::path dir_;
   XLaunch launch_{Emulator::kXterm};
   std::string display_;  // ":N"
   pid_t xvfb_ = -1;      // the X server

@@ -1,14 +1,10 @@
 #include "support/memory_backend.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "editor/menuactions.h"
-#include "editor/targetfile.h"
-#include "editor/values.h"
-#include "tui/console.h"
-#include "tui/entry.h"
-#include "tui/menu.h"
-#include "tui/progend.h"
+#include "support/keyscript.h"
+#include "tui/keys.h"
 
 namespace testing_support {
 
@@ -19,15 +15,29 @@ void MemoryBackend::type(std::string_view text) {
 }
 
 void MemoryBackend::extended(int scancode) {
-  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string{'\0', static_cast<char>(scancode)}});
+  keys.push_back(KeyRead{KeyRead::Kind::Key, tui::EXTENDEDKEY(scancode)});
 }
 
 void MemoryBackend::ctrlbreak() {
-  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(2, '\0')});
+  keys.push_back(KeyRead{KeyRead::Kind::Key, std::string(tui::BREAKKEY)});
 }
 
 void MemoryBackend::gap() {
   keys.push_back(KeyRead{});
+}
+
+void MemoryBackend::press(const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) {
+    if (k.empty()) {
+      gap();
+    } else {
+      this->keys.push_back(KeyRead{KeyRead::Kind::Key, k});
+    }
+  }
+}
+
+void MemoryBackend::script(std::string_view script) {
+  press(keyscript(script));
 }
 
 void MemoryBackend::endofinput() {
@@ -53,16 +63,19 @@ void MemoryBackend::bell() {
 }
 
 KeyRead MemoryBackend::readkey(bool wait) {
+  if (wait && onwait) onwait();
   while (!keys.empty()) {
-    KeyRead k = keys.front();
+    KeyRead k = std::move(keys.front());
     keys.pop_front();
     if (k.kind != KeyRead::Kind::None) {
-      if (onkey) onkey();
+      if (onkey) onkey(k);
       return k;
     }
+    if (ongap) ongap();
     if (!wait) return k;  // a moment with no key waiting
   }
   if (wait) throw ScriptEnd{};
+  if (ongap) ongap();
   return KeyRead{};
 }
 
@@ -76,29 +89,6 @@ void MemoryBackend::discardkeys() {
 void MemoryBackend::plainoutput(std::string_view text, std::optional<tui::Position> at) {
   if (at) plainat.push_back(*at);
   plain += text;
-}
-
-void ConsoleTest::SetUp() {
-  tui::CONSOLE = tui::Console{};
-  tui::CONSOLE.backend = &backend;
-  for (auto& item : tui::MENUTEXT) item.clear();
-  tui::MENUCHOICE = 0;
-  tui::ENTRYVALUE = 0;
-  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, 0);
-  editor::CHANGED = 0;
-  editor::QUITFLAG = 0;
-  editor::TARGETFD = -1;
-}
-
-void ConsoleTest::TearDown() {
-  tui::CLOSEALLFILES();
-  editor::TARGETFD = -1;
-  tui::CONSOLE.backend = nullptr;
-}
-
-void ConsoleTest::startscreen() {
-  tui::SETSCREEN(80, 50);
-  tui::CLEARSCREEN();
 }
 
 }  // namespace testing_support

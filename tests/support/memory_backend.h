@@ -1,5 +1,6 @@
-// An in-memory backend for the unit tests: scripted keys in, presented frames, bells and plain
-// output kept for the test to look at.
+// An in-memory terminal for the unit tests and the fuzzers: scripted keys in, presented frames,
+// bells and plain output kept for the caller to look at. It needs nothing but the program's
+// console layer (no test framework).
 #pragma once
 
 #include <deque>
@@ -7,8 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tui/backend.h"
 
@@ -36,7 +35,9 @@ class MemoryBackend : public tui::Backend {
   int pendingsigno = 0;                                          // pendingsignal() answer
   int restores = 0;                                              // restore() calls
   int discards = 0;                                              // discardkeys() calls
-  std::function<void()> onkey;  // run as each key is handed out, e.g. to mark cells
+  std::function<void(const tui::KeyRead&)> onkey;                // run as each key is handed out
+  std::function<void()> onwait;  // run as the program starts to wait for a key
+  std::function<void()> ongap;   // run as a moment with no key waiting passes
 
   // Queues keys: each byte of `text` as one key.
   void type(std::string_view text);
@@ -46,6 +47,10 @@ class MemoryBackend : public tui::Backend {
   void ctrlbreak();
   // Queues a moment with no key waiting.
   void gap();
+  // Queues keys in order, an empty one as a moment with no key waiting.
+  void press(const std::vector<std::string>& keys);
+  // Queues a key script (support/keyscript.h).
+  void script(std::string_view script);
   // Queues the end of redirected input.
   void endofinput();
   // Queues a bracketed paste of these characters.
@@ -67,17 +72,6 @@ class MemoryBackend : public tui::Backend {
     restoresaterror = restores;
   }
   int startuperror() override { return startupnumber; }
-};
-
-// Gives each test a fresh console on a memory backend, and the program-wide variables at zero.
-class ConsoleTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  // SETSCREEN(80, 50) and CLEARSCREEN, as the driver starts.
-  void startscreen();
-
-  MemoryBackend backend;
 };
 
 }  // namespace testing_support

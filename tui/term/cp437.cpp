@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -98,4 +98,4 @@ char CP437DEC(uint8_t code) {
   return c == ' ' ? '\0' : c;
 }
 
-}  // namespace tui
+}  // namespace tui::term

@@ -16,7 +16,7 @@
 #include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -266,4 +266,4 @@ std::string Keyboard::answers(int ms) {
   return answered;
 }
 
-}  // namespace tui
+}  // namespace tui::term

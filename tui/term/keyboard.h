@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tui/backend.h"
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
-namespace tui {
+namespace tui::term {
 
 class Keyboard {
  public:
@@ -83,4 +83,4 @@ class Keyboard {
 // Milliseconds of a monotonic clock.
 int64_t NOWMS();
 
-}  // namespace tui
+}  // namespace tui::term

@@ -5,15 +5,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "tui/colours.h"
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
-
-// PC colour number (0..7) to ANSI colour number: PC 1 blue is ANSI 4, PC 4 red is ANSI 1.
-constexpr std::array<int, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
 int fgof(Cell c) {
   return c.attr & 0x0F;
@@ -369,12 +367,11 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
     pen_ = Pen{true, -1, -1, false};
   }
   if (fg >= 0 && fg != pen_.fg) {
-    add(fg < 8 ? 30 + kAnsi[static_cast<std::size_t>(fg)]
-               : 90 + kAnsi[static_cast<std::size_t>(fg - 8)]);
+    add(fg < 8 ? 30 + ansiof(fg) : 90 + ansiof(fg - 8));
     pen_.fg = fg;
   }
   if (bg != pen_.bg) {
-    add(40 + kAnsi[static_cast<std::size_t>(bg)]);
+    add(40 + ansiof(bg));
     pen_.bg = bg;
   }
   if (blink != pen_.blink) {
@@ -423,4 +420,4 @@ void Renderer::setcharset(std::string& out, bool dec) {
   dec_ = dec;
 }
 
-}  // namespace tui
+}  // namespace tui::term

@@ -11,7 +11,7 @@
 #include "tui/backend.h"
 #include "tui/grid.h"
 
-namespace tui {
+namespace tui::term {
 
 struct RenderOptions {
   bool utf8 = true;           // glyphs as UTF-8; otherwise ASCII look-alikes
@@ -104,4 +104,4 @@ class Renderer {
   bool colourchanged_ = false;                   // a cursor colour was ever set
 };
 
-}  // namespace tui
+}  // namespace tui::term

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tui::seq {
+namespace tui::term::seq {
 
 inline constexpr char ESCBYTE = '\x1b';
 inline constexpr std::string_view ESC = "\x1b";   // also the Esc key's own code
@@ -82,4 +82,4 @@ inline constexpr std::string_view STINSERT = "\x1b[4h";
 inline constexpr std::string_view STDELETE = "\x1b[P";
 inline constexpr std::string_view STCTRLEND = "\x1b[J";
 
-}  // namespace tui::seq
+}  // namespace tui::term::seq

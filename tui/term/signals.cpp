@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -192,4 +192,4 @@ void STOPPROCESS() {
   ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
-}  // namespace tui
+}  // namespace tui::term

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace tui {
+namespace tui::term {
 
 // Installs the handlers and makes the self-pipe; the previous handlers are kept. Calls nest.
 // The noted signals interrupt a blocking call (no restart), so that an open held by a lease or
@@ -36,4 +36,4 @@ void DIEOFSIGNAL(int signo);
 // Stops the process as SIGTSTP's default action would; returns once it is continued.
 void STOPPROCESS();
 
-}  // namespace tui
+}  // namespace tui::term

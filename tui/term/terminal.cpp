@@ -24,7 +24,7 @@
 #include "tui/term/signals.h"
 #include "tui/term/terminfo.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -529,4 +529,4 @@ std::unique_ptr<Backend> MAKETERMINAL(const TerminalSetup& setup) {
   return std::make_unique<TerminalBackend>(setup);
 }
 
-}  // namespace tui
+}  // namespace tui::term

@@ -6,7 +6,7 @@
 
 #include "tui/backend.h"
 
-namespace tui {
+namespace tui::term {
 
 // Records the terminal's start-up state (size, modes) and installs the signal handling. Writes
 // nothing to the terminal until the screen is switched or plain output is asked for.
@@ -25,4 +25,4 @@ struct TerminalSetup {
 };
 std::unique_ptr<Backend> MAKETERMINAL(const TerminalSetup& setup);
 
-}  // namespace tui
+}  // namespace tui::term

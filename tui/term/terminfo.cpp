@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 #include "tui/term/sequences.h"
 
 // Last, for its lower-case macros.
 #include <term.h>
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -198,4 +198,4 @@ TermCaps LOADTERMINFO(const char* term, int fd) {
   return caps;
 }
 
-}  // namespace tui
+}  // namespace tui::term

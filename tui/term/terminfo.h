@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tui {
+namespace tui::term {
 
 // Strings are filled in once, from the entry or with the usual sequences where it has none, so
 // they can be sent as they are; an empty one is what the terminal has nothing for.
@@ -34,4 +34,4 @@ struct TermCaps {
 // xterm's entry, or xterm's usual strings when even that is missing.
 TermCaps LOADTERMINFO(const char* term, int fd);
 
-}  // namespace tui
+}  // namespace tui::term

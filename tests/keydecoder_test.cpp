@@ -1,4 +1,4 @@
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace {
 
 using tui::EXTENDEDKEY;
-using tui::KeyDecoder;
+using tui::term::KeyDecoder;
 namespace scan = tui::scan;
 
 // Every key the bytes give at once, without any silence.

@@ -1,4 +1,4 @@
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "tui/term/cp437.h"
 #include "tui/term/sequences.h"
 
-namespace tui {
+namespace tui::term {
 
 namespace {
 
@@ -158,10 +158,6 @@ bool iscontinuation(unsigned char b) {
 }
 
 }  // namespace
-
-std::string EXTENDEDKEY(int scancode) {
-  return std::string{'\0', static_cast<char>(scancode)};
-}
 
 KeyDecoder::KeyDecoder(Options options) : options_(options), sequences_(builtinsequences()) {
   for (const auto& entry : sequences_) longest_ = std::max(longest_, entry.first.size());
@@ -393,4 +389,4 @@ KeyDecoder::Step KeyDecoder::character(char32_t ch, std::size_t consume) const {
   return gives(consume, std::string(1, static_cast<char>(code)));
 }
 
-}  // namespace tui
+}  // namespace tui::term

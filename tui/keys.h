@@ -1,8 +1,14 @@
-// The PC scan codes of the keys that READKEY gives as code 0 and a second code: every one the
-// program decodes or acts on, named once.
+// A key as READKEY gives it: one character, or code 0 and a PC scan code (Ctrl+Break is code 0
+// and 0). The scan codes every part of the program decodes or acts on, named once, and the one
+// way to build and read an extended key.
 #pragma once
 
-namespace tui::scan {
+#include <string>
+#include <string_view>
+
+namespace tui {
+
+namespace scan {
 
 inline constexpr int BREAK = 0;  // Ctrl+Break: code 0 and 0
 inline constexpr int CTRL2 = 3;  // Ctrl+2 (Ctrl+@)
@@ -50,5 +56,22 @@ inline constexpr int ALTDOWN = 160;
 inline constexpr int ALTPGDN = 161;
 inline constexpr int ALTINS = 162;
 inline constexpr int ALTDEL = 163;
+}  // namespace scan
 
-}  // namespace tui::scan
+// The two-character key text of a scan code.
+inline std::string EXTENDEDKEY(int scancode) {
+  return std::string{'\0', static_cast<char>(scancode)};
+}
+// Ctrl+Break: two zero codes.
+inline constexpr std::string_view BREAKKEY{"\0\0", 2};
+
+// A key given as code 0 and a scan code (Ctrl+Break among them); a lone code 0 is not one.
+inline bool ISEXTENDED(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0';
+}
+// The scan code of an extended key.
+inline int SCANOF(std::string_view key) {
+  return static_cast<unsigned char>(key[1]);
+}
+
+}  // namespace tui

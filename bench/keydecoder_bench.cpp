@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 
 namespace {
 
 // Feeds the stream once per iteration and takes every key out; returns the keys decoded.
 int64_t decodeeach(benchmark::State& state, const std::string& stream) {
-  tui::KeyDecoder decoder;
+  tui::term::KeyDecoder decoder;
   int64_t keys = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     decoder.feed(stream);

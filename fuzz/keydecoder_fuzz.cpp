@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tui/term/keys.h"
+#include "tui/term/keydecoder.h"
 #include "tui/term/sequences.h"
 
 namespace {
 
-using tui::KeyDecoder;
+using tui::term::KeyDecoder;
 using Keys = std::vector<std::string>;
 
 constexpr int kWait = KeyDecoder::ESCWAITMS;
@@ -134,10 +134,6 @@ void feedfree(KeyDecoder& d, std::string_view bytes, Schedule& s, Keys& out) {
   }
 }
 
-std::string ext(int scancode) {
-  return std::string{'\0', static_cast<char>(scancode)};
-}
-
 // A key whose bytes and READKEY code are known.
 struct Token {
   std::string bytes;  // what the terminal sends
@@ -160,37 +156,37 @@ std::vector<Token> tokens(bool utf8) {
       {"\x03", "\x03"},
       {"\x15", "\x15"},
       {"\x1b", "\x1b", true},
-      {"\x1b[A", ext(72)},
-      {"\x1bOA", ext(72)},
-      {"\x1b[B", ext(80)},
-      {"\x1bOB", ext(80)},
-      {"\x1b[C", ext(77)},
-      {"\x1b[D", ext(75)},
-      {"\x1b[H", ext(71)},
-      {"\x1bOH", ext(71)},
-      {"\x1b[1~", ext(71)},
-      {"\x1b[7~", ext(71)},
-      {"\x1b[F", ext(79)},
-      {"\x1b[4~", ext(79)},
-      {"\x1b[8~", ext(79)},
-      {"\x1b[2~", ext(82)},
-      {"\x1b[3~", ext(83)},
-      {"\x1b[5~", ext(73)},
-      {"\x1b[6~", ext(81)},
-      {"\x1bOP", ext(59)},
-      {"\x1b[11~", ext(59)},
-      {"\x1b[[A", ext(59)},
-      {"\x1b[15~", ext(63)},
-      {"\x1b[21~", ext(68)},
-      {"\x1b[23~", ext(133)},
-      {"\x1b[24~", ext(134)},
-      {"\x1b[1;5D", ext(115)},
-      {"\x1bOd", ext(115)},
-      {"\x1b[1;5C", ext(116)},
-      {"\x1b[1;5F", ext(117)},
-      {"\x1b[6;5~", ext(118)},
-      {"\x1b[1;5H", ext(119)},
-      {"\x1b[Z", ext(15)},
+      {"\x1b[A", tui::EXTENDEDKEY(tui::scan::UP)},
+      {"\x1bOA", tui::EXTENDEDKEY(tui::scan::UP)},
+      {"\x1b[B", tui::EXTENDEDKEY(tui::scan::DOWN)},
+      {"\x1bOB", tui::EXTENDEDKEY(tui::scan::DOWN)},
+      {"\x1b[C", tui::EXTENDEDKEY(tui::scan::RIGHT)},
+      {"\x1b[D", tui::EXTENDEDKEY(tui::scan::LEFT)},
+      {"\x1b[H", tui::EXTENDEDKEY(tui::scan::HOME)},
+      {"\x1bOH", tui::EXTENDEDKEY(tui::scan::HOME)},
+      {"\x1b[1~", tui::EXTENDEDKEY(tui::scan::HOME)},
+      {"\x1b[7~", tui::EXTENDEDKEY(tui::scan::HOME)},
+      {"\x1b[F", tui::EXTENDEDKEY(tui::scan::END)},
+      {"\x1b[4~", tui::EXTENDEDKEY(tui::scan::END)},
+      {"\x1b[8~", tui::EXTENDEDKEY(tui::scan::END)},
+      {"\x1b[2~", tui::EXTENDEDKEY(tui::scan::INS)},
+      {"\x1b[3~", tui::EXTENDEDKEY(tui::scan::DEL)},
+      {"\x1b[5~", tui::EXTENDEDKEY(tui::scan::PGUP)},
+      {"\x1b[6~", tui::EXTENDEDKEY(tui::scan::PGDN)},
+      {"\x1bOP", tui::EXTENDEDKEY(tui::scan::F1)},
+      {"\x1b[11~", tui::EXTENDEDKEY(tui::scan::F1)},
+      {"\x1b[[A", tui::EXTENDEDKEY(tui::scan::F1)},
+      {"\x1b[15~", tui::EXTENDEDKEY(tui::scan::F1 + 4)},
+      {"\x1b[21~", tui::EXTENDEDKEY(tui::scan::F10)},
+      {"\x1b[23~", tui::EXTENDEDKEY(tui::scan::F11)},
+      {"\x1b[24~", tui::EXTENDEDKEY(tui::scan::F12)},
+      {"\x1b[1;5D", tui::EXTENDEDKEY(tui::scan::CTRLLEFT)},
+      {"\x1bOd", tui::EXTENDEDKEY(tui::scan::CTRLLEFT)},
+      {"\x1b[1;5C", tui::EXTENDEDKEY(tui::scan::CTRLRIGHT)},
+      {"\x1b[1;5F", tui::EXTENDEDKEY(tui::scan::CTRLEND)},
+      {"\x1b[6;5~", tui::EXTENDEDKEY(tui::scan::CTRLPGDN)},
+      {"\x1b[1;5H", tui::EXTENDEDKEY(tui::scan::CTRLHOME)},
+      {"\x1b[Z", tui::EXTENDEDKEY(tui::scan::SHIFTTAB)},
   };
   t.insert(t.end(), fixed.begin(), fixed.end());
   // Characters beyond ASCII that code page 437 has: e acute, u umlaut, pound, light shade, block.

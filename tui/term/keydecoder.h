@@ -10,14 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "tui/scancodes.h"
+#include "tui/keys.h"
 
-namespace tui {
-
-// The two-character key text of a scan code.
-std::string EXTENDEDKEY(int scancode);
-// Ctrl+Break: two zero codes.
-inline constexpr std::string_view BREAKKEY{"\0\0", 2};
+namespace tui::term {
 
 class KeyDecoder {
  public:
@@ -104,4 +99,4 @@ class KeyDecoder {
   bool pasted_ = false;                   // next() gave a paste last
 };
 
-}  // namespace tui
+}  // namespace tui::term

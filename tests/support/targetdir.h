@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_backend.h"
+#include "support/consoletest.h"
 
 namespace testing_support {
 
