@@ -43,6 +43,7 @@ TEST(WinKey, KeyRecordsGiveThePcCodes) {
       {"h", 'H', 35, L'h', 0, "h"},
       {"Enter", VK_RETURN, 28, L'\r', 0, "\r"},
       {"Esc", VK_ESCAPE, 1, 27, 0, "\x1b"},
+      {"Esc without its character, as wine sends it", VK_ESCAPE, 1, 0, 0, "\x1b"},
       {"Backspace", VK_BACK, 14, 8, 0, "\b"},
       {"Tab", VK_TAB, 15, L'\t', 0, "\t"},
       {"Shift+Tab", VK_TAB, 15, L'\t', kShift, ext(15)},

@@ -93,7 +93,9 @@ std::string WINKEY(const KEY_EVENT_RECORD& record) {
         modified({vk, scan::F1 + n, scan::SHIFTF1 + n, scan::CTRLF1 + n, scan::ALTF1 + n}, state));
   }
   if (vk == VK_TAB && (state & SHIFT_PRESSED) != 0) return EXTENDEDKEY(scan::SHIFTTAB);
-  const wchar_t ch = record.uChar.UnicodeChar;
+  // Wine's console sends Esc without its character.
+  const wchar_t ch =
+      vk == VK_ESCAPE && record.uChar.UnicodeChar == 0 ? wchar_t{27} : record.uChar.UnicodeChar;
   // Alt with a key gives its scan code; AltGr (Ctrl and Alt together) types a character.
   const bool alt = (state & kAlt) != 0 && (state & kCtrl) == 0;
   if (ch != 0 && !alt) {
