@@ -4,6 +4,7 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
 DEB_BUILD   ?= build-deb
+WIN_BUILD   ?= build-win
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
@@ -13,7 +14,7 @@ JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/de
 endif
 
 .PHONY: all build test unit demo demo-reset asan fuzz bench install uninstall deb screenshot \
-        format tidy clean testdeps tests-configured
+        format tidy clean testdeps tests-configured windows windows-test windows-built
 
 all: build
 
@@ -39,7 +40,29 @@ testdeps:
 
 test: testdeps tests-configured
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && $(CTEST)
+	@$(MAKE) --no-print-directory windows-test
+	exe=$(abspath $(WIN_BUILD))/ammotune.exe; [ -e "$$exe" ] || exe=; \
+	  cd $(BUILD) && AMMOTUNE_EXE=$$exe $(CTEST)
+
+# The Windows build: one static ammotune.exe cross-compiled with mingw-w64, in $(WIN_BUILD).
+WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+WIN_TOOLS = x86_64-w64-mingw32-g++-posix wine
+windows:
+	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target ammotune
+	@ls -l $(WIN_BUILD)/ammotune.exe
+
+# Its unit tests under wine; `make test` runs them, then the end-to-end tests of the .exe. Without
+# mingw-w64 or wine it says so and skips them.
+windows-test:
+	@missing=; for t in $(WIN_TOOLS); do command -v $$t >/dev/null 2>&1 || missing="$$missing $$t"; done; \
+	if [ -n "$$missing" ]; then echo "windows-test: skipped, no$$missing (tools/testdeps.sh installs them)"; \
+	else $(MAKE) --no-print-directory windows-built && cd $(WIN_BUILD) && $(CTEST); fi
+
+windows-built:
+	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=ON
+	@grep -qx 'AMMOTUNE_TESTS:BOOL=ON' $(WIN_BUILD)/CMakeCache.txt || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The fast loop: the in-memory unit tests and the fuzz corpora, no terminal, no tmux.
 unit: tests-configured
@@ -134,4 +157,4 @@ tidy: $(BUILD)/build.ninja
 	  if [ $$s -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(WIN_BUILD)

@@ -6,6 +6,8 @@
 # missing and why, and still succeeds, so the tests can say for themselves what they skip.
 # Running it again changes nothing.
 packages="tmux xvfb xdotool imagemagick xterm rxvt-unicode stterm screen whiptail dialog"
+# The Windows build and its tests: mingw-w64, wine to run them, GoogleTest's sources to build.
+packages="$packages g++-mingw-w64-x86-64 wine googletest"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "testdeps: no dpkg here; install by hand what the tests need: $packages"
