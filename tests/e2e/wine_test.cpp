@@ -2,19 +2,26 @@
 // its own: the same screens cell for cell through a scripted edit, the same saved bytes, the break
 // of the line editor and the exit statuses. AMMOTUNE_EXE names the .exe, built by `make windows`
 // in a tree whose wineprefix/ the tests use; without it, or without wine, they are skipped.
-#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "e2e/doom.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
+#include "e2e/xterm.h"
 
 namespace {
 
@@ -259,5 +266,190 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"RedirectedKeysRunOutInTheEditor", 80, 50, true, "\r", "", {}, false, 255},
         Ending{"RedirectedEscape", 80, 50, true, "\x1b", "", {}, false, 0}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ammotune.exe in wineconsole, wine's own console window, on a private Xvfb display, started
+// from cmd at wine's default 80 x 25 and typed into with real key events.
+class E2eWineconsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setup_ = winsetup();
+    if (!setup_) GTEST_SKIP() << "no AMMOTUNE_EXE (make windows) or no wine";
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+        GTEST_SKIP() << tool << " is not installed";
+      }
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "ammotune-wc-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ / "DOOM.EXE", std::ios::binary)
+        .write(reinterpret_cast<const char*>(original_.data()),
+               static_cast<std::streamsize>(original_.size()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    xvfb_ = e2e::startondisplay(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "",
+        ready[1]);
+    ::close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    // cmd waits at "pause" until the window is measured, then runs the program.
+    const std::string line = "cd " + e2e::quoted(dir_.string()) + " && exec " +
+                             e2e::quoted(setup_->runner) + " " +
+                             e2e::quoted(setup_->prefix.string()) + " wineconsole cmd /k " +
+                             e2e::quoted("pause & " + setup_->exe.string());
+    console_ = e2e::startondisplay({"/bin/sh", "-c", line}, display_);
+    ASSERT_TRUE(slowly([&] {
+      window_ = x({"xdotool", "search", "--name", "cmd.exe"});
+      if (window_.find('\n') != std::string::npos) window_.resize(window_.find('\n'));
+      return !window_.empty();
+    })) << "no wineconsole window";
+  }
+  void TearDown() override {
+    for (const pid_t pid : {console_, xvfb_}) {
+      if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  std::string x(const std::vector<std::string>& argv) const {
+    std::vector<std::string> env = {"DISPLAY=" + display_,
+                                    "PATH=" + std::string(std::getenv("PATH"))};
+    std::string out;
+    e2e::runcommand(argv, &env, &out, nullptr);
+    return out;
+  }
+  void key(const std::string& name) const { x({"xdotool", "key", "--window", window_, name}); }
+  // The window's height in pixels.
+  int height() const {
+    const std::string g = x({"xdotool", "getwindowgeometry", "--shell", window_});
+    const auto at = g.find("HEIGHT=");
+    return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + 7);
+  }
+  e2e::Shot shot(const std::string& label) const {
+    e2e::Shot s = e2e::windowshot(display_, window_);
+    if (const char* keep = std::getenv("AMMOTUNE_E2E_SHOTS"); keep != nullptr && !s.empty()) {
+      x({"import", "-window", window_, std::string(keep) + "/wineconsole-" + label + ".png"});
+    }
+    return s;
+  }
+  // Pixels of cell (x, y) of the 80 x 50 screen, counted from 1, whose colour is rgb.
+  static int pixels(const e2e::Shot& s, int x, int y, e2e::Rgb rgb) {
+    const int cw = s.width / 80;
+    const int ch = s.height / 50;
+    int n = 0;
+    for (int py = (y - 1) * ch; py < y * ch; ++py) {
+      for (int px = (x - 1) * cw; px < x * cw; ++px) n += s.pixel(px, py) == rgb ? 1 : 0;
+    }
+    return n;
+  }
+  // The pixel rows of cell (x, y) that are not all black, the most over a second of screenshots
+  // (the cursor blinks).
+  int litrows(int x, int y) const {
+    int most = 0;
+    for (int k = 0; k < 8; ++k) {
+      const e2e::Shot s = e2e::windowshot(display_, window_);
+      if (s.empty()) continue;
+      const int cw = s.width / 80;
+      const int ch = s.height / 50;
+      int rows = 0;
+      for (int py = (y - 1) * ch; py < y * ch; ++py) {
+        bool lit = false;
+        for (int px = (x - 1) * cw; px < x * cw; ++px)
+          lit = lit || !(s.pixel(px, py) == e2e::Rgb{});
+        rows += lit ? 1 : 0;
+      }
+      most = std::max(most, rows);
+      std::this_thread::sleep_for(150ms);
+    }
+    return most;
+  }
+
+  const std::vector<uint8_t> original_ = e2e::patterned();
+  std::optional<WinSetup> setup_;
+  std::filesystem::path dir_;
+  std::string display_;
+  std::string window_;
+  pid_t xvfb_ = -1;
+  pid_t console_ = -1;
+};
+
+// The window grows from 80 x 25 to 80 x 50 and shows the panel and the menu whole; the line
+// editor's two cursor shapes; Ctrl+Break ends the program after the key prompt without saving,
+// and the window comes back to 80 x 25.
+TEST_F(E2eWineconsole, GrowsToFiftyRowsShowsBothCursorsAndBreaks) {
+  constexpr e2e::Rgb kBlue{0, 0, 128};       // wine's console palette: PC colour 1
+  constexpr e2e::Rgb kRed{128, 0, 0};        // 4
+  constexpr e2e::Rgb kWhite{255, 255, 255};  // 15
+  int before = 0;
+  ASSERT_TRUE(slowly([&] { return (before = height()) > 0; }));
+  key("Return");  // past "pause": the program starts
+  ASSERT_TRUE(slowly([&] { return height() == 2 * before; }))
+      << "the window stayed " << height() << " pixels high, from " << before;
+  e2e::Shot s;
+  // The panel's frame at the top left, the chosen menu item in bright white on row 15, the
+  // next in red, and the bottom row blank.
+  ASSERT_TRUE(slowly([&] {
+    s = shot("first");
+    return !s.empty() && pixels(s, 1, 1, kBlue) > 0 && pixels(s, 42, 12, kBlue) > 0 &&
+           pixels(s, 3, 15, kWhite) > 0 && pixels(s, 3, 16, kRed) > 0 &&
+           pixels(s, 15, 29, kRed) > 0 && pixels(s, 17, 30, kBlue) > 0;
+  })) << "the first screen is not whole";
+  const int cellpixels = (s.width / 80) * (s.height / 50);
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_EQ(pixels(s, col, 50, e2e::Rgb{}), cellpixels) << "column " << col << " of row 50";
+  }
+  key("Return");  // the health dialog; its entry starts at column 19 of row 15
+  std::this_thread::sleep_for(500ms);
+  key("1");
+  key("2");
+  std::this_thread::sleep_for(500ms);
+  const int underline = litrows(21, 15);
+  key("Insert");
+  std::this_thread::sleep_for(300ms);
+  const int halfblock = litrows(21, 15);
+  shot("insert");
+  const int cellrows = s.height / 50;
+  EXPECT_GE(underline, 1) << "no cursor in overwrite mode";
+  EXPECT_LE(underline, cellrows / 4) << "overwrite mode's cursor is an underline";
+  EXPECT_GE(halfblock, cellrows / 2 - 1) << "insert mode's cursor is the lower half";
+  EXPECT_LE(halfblock, cellrows / 2 + 1) << "insert mode's cursor is the lower half";
+  key("ctrl+Break");
+  std::this_thread::sleep_for(500ms);
+  shot("break");
+  // The key prompt discards keys typed during its pause: asked until the program ends.
+  ASSERT_TRUE(slowly([&] {
+    key("x");
+    std::this_thread::sleep_for(300ms);
+    return height() == before;
+  })) << "the window did not come back to 80 x 25";
+  // The user's own buffer is back as it was: nothing of the program's screen shows.
+  ASSERT_TRUE(slowly([&] {
+    const e2e::Shot end = shot("end");
+    if (end.empty()) return false;
+    for (int y = 0; y < end.height; ++y) {
+      for (int x = 0; x < end.width; ++x) {
+        if (end.pixel(x, y) == kBlue) return false;
+      }
+    }
+    return true;
+  })) << "the program's screen stays in the window";
+  std::ifstream in(dir_ / "DOOM.EXE", std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original_)
+      << "the break saved nothing";
+}
 
 }  // namespace

@@ -201,13 +201,11 @@ WinConsole::WinConsole()
   inconsole_ = GetConsoleMode(input_, &inputmode_) != 0;
   DWORD outmode = 0;
   outconsole_ = GetConsoleMode(output_, &outmode) != 0;
-  if (outconsole_) {
-    user_ = output_;
-  } else {
-    user_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ownsuser_ = user_ != INVALID_HANDLE_VALUE;
-  }
+  // The buffer active now, by a handle of its own: standard output may be redirected, and may
+  // follow whichever buffer is active rather than this one.
+  user_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ownsuser_ = user_ != INVALID_HANDLE_VALUE;
   startinfo_.cbSize = sizeof startinfo_;
   haveconsole_ = user_ != INVALID_HANDLE_VALUE &&
                  GetConsoleScreenBufferInfoEx(user_, &startinfo_) != 0 &&
