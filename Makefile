@@ -150,9 +150,21 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # clang-tidy on the program's sources (tui/, tui/term/, editor/), in parallel; any finding fails.
+# The Windows sources (tui/win/, *_win.cpp) are checked with the Windows build's compile commands
+# and mingw-w64's C++ headers, where that build exists.
+WIN_SOURCES = ':(glob)tui/win/*.cpp' ':(glob)editor/*_win.cpp'
+MINGW_INCLUDES = $(shell echo | x86_64-w64-mingw32-g++-posix -std=c++20 -xc++ -E -v - 2>&1 | \
+  sed -n '/<...> search starts here/,/End of search list/p' | grep '^ ' | \
+  grep -v -E 'gcc/x86_64-w64-mingw32/[^/]+/include(-fixed)?$$' | sed 's/^ */--extra-arg=-isystem/')
 tidy: $(BUILD)/build.ninja
-	@git ls-files 'tui/*.cpp' 'editor/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
+	@git ls-files 'tui/*.cpp' 'editor/*.cpp' ':(exclude,glob)tui/win/*.cpp' \
+	  ':(exclude,glob)editor/*_win.cpp' | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
 	  --quiet --warnings-as-errors='*' >$(BUILD)/tidy.log 2>&1; s=$$?; \
+	  if [ -e $(WIN_BUILD)/compile_commands.json ]; then \
+	    git ls-files $(WIN_SOURCES) | xargs clang-tidy -p $(WIN_BUILD) $(MINGW_INCLUDES) \
+	      --quiet --warnings-as-errors='*' >>$(BUILD)/tidy.log 2>&1 || s=1; \
+	  else echo "tidy: the Windows sources skipped (make windows first)"; fi; \
 	  grep -v 'warnings\? generated\.$$' $(BUILD)/tidy.log; \
 	  if [ $$s -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 

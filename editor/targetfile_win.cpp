@@ -23,8 +23,9 @@ constexpr const wchar_t* kTargetName = L"DOOM.EXE";
 // Other programs may read, write, rename and delete the file while it is held.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The C runtime keeps the handle as an integer.
 HANDLE targethandle() {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(TARGETFD));
+  return reinterpret_cast<HANDLE>(_get_osfhandle(TARGETFD));  // NOLINT(performance-no-int-to-ptr)
 }
 
 // Ends the program for a failed transfer; disk full closes the target file before the report.
