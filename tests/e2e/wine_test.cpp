@@ -226,6 +226,8 @@ struct Ending {
   std::vector<std::string> keys;  // then typed (tmux names)
   bool prompt;                    // then the key prompt is answered
   int status;                     // the exit status
+  std::string output = "-";       // how standard output, redirected to a file, starts ("" for
+                                  // empty); "-": not redirected
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -243,6 +245,7 @@ TEST_P(E2eWineEnding, ExitStatus) {
     std::ofstream(wine_.file("keys"), std::ios::binary) << e.input;
     line += " <keys";
   }
+  if (e.output != "-") line += " >out.txt";
   wine_.start(Launch().size(e.cols, e.rows).run(line));
   if (!e.shows.empty()) {
     ASSERT_TRUE(slowly([&] { return wine_.screen().find(e.shows) != std::string::npos; }))
@@ -254,6 +257,12 @@ TEST_P(E2eWineEnding, ExitStatus) {
   }
   ASSERT_TRUE(slowly([&] { return wine_.status() != -1; })) << wine_.screen();
   EXPECT_EQ(wine_.status(), e.status) << wine_.screen();
+  const std::string out = wine_.text("out.txt");
+  if (e.output.empty()) {
+    EXPECT_EQ(out, "");
+  } else if (e.output != "-") {
+    EXPECT_TRUE(out.starts_with(e.output) && out.ends_with("\r\n")) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,7 +273,20 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"TooSmallForFiftyRows", 80, 25, true, "", "Illegal function call", {}, true, 255},
         Ending{"RedirectedKeysRunOutInTheMenu", 80, 50, true, "z", "", {}, false, 0},
         Ending{"RedirectedKeysRunOutInTheEditor", 80, 50, true, "\r", "", {}, false, 255},
-        Ending{"RedirectedEscape", 80, 50, true, "\x1b", "", {}, false, 0}),
+        Ending{"RedirectedEscape", 80, 50, true, "\x1b", "", {}, false, 0},
+        // With standard output redirected the screen is the console's all the same; the report
+        // goes to the file, and there is no key prompt.
+        Ending{"OutputRedirected", 80, 50, true, "", "DISCARD CHANGES", {"Escape"}, false, 0, ""},
+        Ending{"OutputRedirectedNoTargetFile",
+               80,
+               50,
+               false,
+               "",
+               "",
+               {},
+               false,
+               255,
+               "\r\nFile not found in line 0 of module AMMOTUNE at address "}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -274,9 +296,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // ammotune.exe in wineconsole, wine's own console window, on a private Xvfb display, started
-// from cmd at wine's default 80 x 25 and typed into with real key events.
+// from cmd at wine's default 80 x 25 and typed into with real key events. It has a wine prefix
+// of its own: wine shows every window of a prefix on the display of the prefix's first window,
+// and the tests in tmux, at the same time, have none.
 class E2eWineconsole : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (const auto setup = winsetup()) {
+      e2e::runcommand({setup->runner, xprefix(*setup).string(), "cmd", "/c", "exit"}, nullptr,
+                      nullptr, nullptr);
+    }
+  }
+  static std::filesystem::path xprefix(const WinSetup& setup) {
+    return setup.prefix.string() + "-x11";
+  }
   void SetUp() override {
     setup_ = winsetup();
     if (!setup_) GTEST_SKIP() << "no AMMOTUNE_EXE (make windows) or no wine";
@@ -306,7 +339,7 @@ class E2eWineconsole : public ::testing::Test {
     // cmd waits at "pause" until the window is measured, then runs the program.
     const std::string line = "cd " + e2e::quoted(dir_.string()) + " && exec " +
                              e2e::quoted(setup_->runner) + " " +
-                             e2e::quoted(setup_->prefix.string()) + " wineconsole cmd /k " +
+                             e2e::quoted(xprefix(*setup_).string()) + " wineconsole cmd /k " +
                              e2e::quoted("pause & " + setup_->exe.string());
     console_ = e2e::startondisplay({"/bin/sh", "-c", line}, display_);
     ASSERT_TRUE(slowly([&] {
