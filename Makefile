@@ -4,6 +4,7 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 BENCH_BUILD ?= build-bench
 DEB_BUILD   ?= build-deb
+WIN_BUILD   ?= build-win
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
@@ -13,7 +14,7 @@ JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || sysctl -n hw.ncpu 2>/de
 endif
 
 .PHONY: all build test unit demo demo-reset asan fuzz bench install uninstall deb screenshot \
-        format tidy clean testdeps tests-configured
+        format tidy clean testdeps tests-configured windows windows-test windows-built
 
 all: build
 
@@ -39,7 +40,29 @@ testdeps:
 
 test: testdeps tests-configured
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && $(CTEST)
+	@$(MAKE) --no-print-directory windows-test
+	exe=$(abspath $(WIN_BUILD))/ammotune.exe; [ -e "$$exe" ] || exe=; \
+	  cd $(BUILD) && AMMOTUNE_EXE=$$exe $(CTEST)
+
+# The Windows build: one static ammotune.exe cross-compiled with mingw-w64, in $(WIN_BUILD).
+WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+WIN_TOOLS = x86_64-w64-mingw32-g++-posix wine
+windows:
+	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target ammotune
+	@ls -l $(WIN_BUILD)/ammotune.exe
+
+# Its unit tests under wine; `make test` runs them, then the end-to-end tests of the .exe. Without
+# mingw-w64 or wine it says so and skips them.
+windows-test:
+	@missing=; for t in $(WIN_TOOLS); do command -v $$t >/dev/null 2>&1 || missing="$$missing $$t"; done; \
+	if [ -n "$$missing" ]; then echo "windows-test: skipped, no$$missing (tools/testdeps.sh installs them)"; \
+	else $(MAKE) --no-print-directory windows-built && cd $(WIN_BUILD) && $(CTEST); fi
+
+windows-built:
+	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=ON
+	@grep -qx 'AMMOTUNE_TESTS:BOOL=ON' $(WIN_BUILD)/CMakeCache.txt || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The fast loop: the in-memory unit tests and the fuzz corpora, no terminal, no tmux.
 unit: tests-configured
@@ -115,11 +138,23 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # clang-tidy on the program's sources (tui/, tui/term/, editor/), in parallel; any finding fails.
+# The Windows sources (tui/win/, *_win.cpp) are checked with the Windows build's compile commands
+# and mingw-w64's C++ headers, where that build exists.
+WIN_SOURCES = ':(glob)tui/win/*.cpp' ':(glob)editor/*_win.cpp'
+MINGW_INCLUDES = $(shell echo | x86_64-w64-mingw32-g++-posix -std=c++20 -xc++ -E -v - 2>&1 | \
+  sed -n '/<...> search starts here/,/End of search list/p' | grep '^ ' | \
+  grep -v -E 'gcc/x86_64-w64-mingw32/[^/]+/include(-fixed)?$$' | sed 's/^ */--extra-arg=-isystem/')
 tidy: $(BUILD)/build.ninja
-	@git ls-files 'tui/*.cpp' 'editor/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
+	@git ls-files 'tui/*.cpp' 'editor/*.cpp' ':(exclude,glob)tui/win/*.cpp' \
+	  ':(exclude,glob)editor/*_win.cpp' | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) \
 	  --quiet --warnings-as-errors='*' >$(BUILD)/tidy.log 2>&1; s=$$?; \
+	  if [ -e $(WIN_BUILD)/compile_commands.json ]; then \
+	    git ls-files $(WIN_SOURCES) | xargs clang-tidy -p $(WIN_BUILD) $(MINGW_INCLUDES) \
+	      --quiet --warnings-as-errors='*' >>$(BUILD)/tidy.log 2>&1 || s=1; \
+	  else echo "tidy: the Windows sources skipped (make windows first)"; fi; \
 	  grep -v 'warnings\? generated\.$$' $(BUILD)/tidy.log; \
 	  if [ $$s -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(WIN_BUILD)

@@ -504,8 +504,18 @@ void XSession::keys(const std::vector<std::string>& names) {
 }
 
 Shot XSession::shot() {
+  last_ = windowshot(display_, window_);
+  return last_;
+}
+
+pid_t startondisplay(std::vector<std::string> argv, const std::string& display, int keepfd) {
+  return startprocess(std::move(argv), environment(display, ""), keepfd);
+}
+
+Shot windowshot(const std::string& display, const std::string& window) {
   int status = -1;
-  const std::string ppm = x({"import", "-window", window_, "-depth", "8", "ppm:-"}, &status);
+  const std::string ppm =
+      run({"import", "-window", window, "-depth", "8", "ppm:-"}, environment(display, ""), &status);
   Shot s;
   // P6, width, height, 255, one whitespace, then the pixels.
   std::size_t at = 0;
@@ -527,7 +537,6 @@ Shot XSession::shot() {
   s.height = fields[1];
   s.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at),
                ppm.begin() + static_cast<std::ptrdiff_t>(at + size));
-  last_ = s;
   return s;
 }
 

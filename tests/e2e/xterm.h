@@ -95,6 +95,12 @@ struct Look {
   std::string describe() const;
 };
 
+// Starts argv in a process group of its own that dies with this process, on the X display
+// (":N"), standard input and output /dev/null, keepfd (if not -1) as descriptor 3; the pid.
+pid_t startondisplay(std::vector<std::string> argv, const std::string& display, int keepfd = -1);
+// A screenshot of an X window; empty if it could not be taken.
+Shot windowshot(const std::string& display, const std::string& window);
+
 class XSession : public Session {
  public:
   XSession();
