@@ -86,9 +86,12 @@ TEST(E2eStartup, RedirectedOutputGetsTheReportAndEndsAtOnce) {
                       "[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
       << out;
   EXPECT_EQ(out.find(kKeyPrompt), std::string::npos) << out;
-  // The terminal still learns what ended the program, from standard error.
+  // The terminal still learns what ended the program, from standard error; a long folder name
+  // wraps the line over the pane's rows.
   const std::string screen = t.screen();
-  EXPECT_NE(screen.find("ammotune: File not found: no DOOM.EXE in " + t.dir().string()),
+  std::string joined = screen;
+  std::erase(joined, '\n');
+  EXPECT_NE(joined.find("ammotune: File not found: no DOOM.EXE in " + t.dir().string()),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("in line 0 of module"), std::string::npos) << screen;

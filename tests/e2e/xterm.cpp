@@ -411,21 +411,27 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
 
   // Its window, shown; then the keyboard focus on it, so that xdotool types through XTEST as a
   // keyboard would (to a window without the focus it sends synthetic events, which xterm drops).
+  // A toolkit may map more than one window for the process; the one that takes the focus is
+  // the terminal's, and a loaded machine may take a while to hand it over.
   const auto shown = std::chrono::steady_clock::now() + 20s;
-  while (window_.empty() && std::chrono::steady_clock::now() < shown) {
+  std::vector<std::string> windows;
+  while (windows.empty() && std::chrono::steady_clock::now() < shown) {
     std::stringstream found(
         x({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(emulator_)}));
-    found >> window_;
-    if (window_.empty()) std::this_thread::sleep_for(kPoll);
+    for (std::string id; found >> id;) windows.push_back(id);
+    if (windows.empty()) std::this_thread::sleep_for(kPoll);
   }
-  if (window_.empty()) throw std::runtime_error(std::string(name(launch.emulator)) + ": no window");
-  const auto focused = std::chrono::steady_clock::now() + 10s;
-  for (;;) {
-    x({"xdotool", "windowfocus", window_});
+  if (windows.empty()) throw std::runtime_error(std::string(name(launch.emulator)) + ": no window");
+  const auto focused = std::chrono::steady_clock::now() + 20s;
+  for (std::size_t turn = 0; window_.empty(); ++turn) {
+    x({"xdotool", "windowfocus", windows[turn % windows.size()]});
     std::stringstream focus(x({"xdotool", "getwindowfocus"}));
     std::string id;
     focus >> id;
-    if (id == window_) break;
+    if (std::find(windows.begin(), windows.end(), id) != windows.end()) {
+      window_ = id;
+      break;
+    }
     if (std::chrono::steady_clock::now() > focused) throw std::runtime_error("no keyboard focus");
     std::this_thread::sleep_for(kPoll);
   }
