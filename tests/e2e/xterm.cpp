@@ -342,7 +342,10 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
     script += program;
   }
   script += "exec sleep 86400\n";
-  std::ofstream(file("wrapper.sh")) << script;
+  std::ofstream(file("wrapper.sh")) << "#!/bin/sh\n" << script;
+  // Executable, for lxterminal, whose -e takes one word.
+  std::filesystem::permissions(file("wrapper.sh"), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
 
   const std::string cols = std::to_string(launch.cols);
   const std::string rows = std::to_string(launch.rows);
@@ -381,7 +384,7 @@ void XSession::start(const XLaunch& launch, const std::string& before) {
       break;
     case Emulator::kLxterminal:
       argv = {"lxterminal", "--no-remote", "--geometry=" + geometry};
-      command = {"-e", "/bin/sh " + wrapper};
+      command = {"-e", wrapper};
       break;
     case Emulator::kMlterm:
       argv = {"mlterm", "-O", "none", "--type=xft", "-w", "10", "-g", geometry};
