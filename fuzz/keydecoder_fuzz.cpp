@@ -88,7 +88,7 @@ void settle(KeyDecoder& d, Keys& out) {
 void endpaste(KeyDecoder& d, Keys& out) {
   drain(d, out);
   if (!d.pasting()) return;
-  d.feed(tui::seq::PASTEEND);
+  d.feed(tui::term::seq::PASTEEND);
   drain(d, out);
   check(!d.pasting(), "the paste's end ends it");
 }
