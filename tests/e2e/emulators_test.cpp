@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/needs.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
@@ -131,7 +132,7 @@ std::string passshows(const XSession& x, const Shot& s, const e2e::Values& value
 // rest as on the first screen (black beyond the 80 x 50 grid).
 std::string typedinfive(const XSession& x, const Shot& s, int cols, int rows) {
   const std::vector<std::string> dialog = {
-      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
+      e2e::repeat("▄", 2) + e2e::kAmountPrompt + e2e::repeat("▄", 2),
       "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
   const auto first = e2e::firstscreen(e2e::kDefault);
   return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
@@ -816,7 +817,7 @@ TEST_P(E2eResize, InASmallerWindow) {
         x, [&](const Shot& s) { return sizeis(x, s, r.cols, r.rows) + nothingdrawn(x, s); },
         "window as it was at the end", r.name));
     if (r.emulator == Emulator::kXterm) {
-      EXPECT_NE(x.log().find("Illegal function call in line 0 of module AMMOTUNE at address "),
+      EXPECT_NE(x.log().find(e2e::report("Illegal function call") + " at address "),
                 std::string::npos)
           << x.log();
     }

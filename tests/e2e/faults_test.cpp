@@ -20,6 +20,7 @@
 namespace {
 
 using e2e::choose;
+using e2e::edit;
 using e2e::kAmountPrompt;
 using e2e::kKeyPrompt;
 using e2e::Launch;
@@ -29,15 +30,6 @@ using e2e::Tmux;
 std::string chomp(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
-}
-
-// The value of item (1..10) through its entry dialog, back in the menu afterwards.
-void edit(Tmux& t, int item, int value) {
-  choose(t, item);
-  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
-  t.type(std::to_string(value));
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
 }
 
 // The terminal is as the program found it: the normal screen, blank but for the line a fatal
@@ -86,8 +78,9 @@ TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
   const auto original = t.bytes();
   const std::string asuser =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  t.start(Launch().size(100, 55).run(asuser + "\"$AMMOTUNE\"").modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(
+      e2e::startmenu(t, Launch().size(100, 55).run(asuser + "\"$AMMOTUNE\"").modes().keep()))
+      << t.screen();
   auto expected = e2e::firstscreen({7, 11, 13, 17, 19, 23, 29, 31, 37, 41});
   expected.resize(55);
   EXPECT_EQ(t.visible(), expected) << t.screen();
@@ -136,8 +129,9 @@ TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
            filler.flush()) {
     }
   }
-  t.start(Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(
+      t, Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep()))
+      << t.screen();
   edit(t, 1, 100);
   savefails(t, "Disk full");
   auto expected = shortfile;
@@ -165,8 +159,8 @@ TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   edit(t, 5, 100);
   if (e.editing) {
     choose(t, 2);
@@ -209,8 +203,8 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep()))
+      << t.screen();
   if (editing) {
     choose(t, 5);
     ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
@@ -238,7 +232,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
 
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   ASSERT_TRUE(e2e::pane::waitformat(t, "#{alternate_on}", "1")) << t.screen();
-  t.waitfor("DISCARD CHANGES");
+  t.waitfor(e2e::kMenuShown);
   t.settle();
   EXPECT_EQ(e2e::pane::celldiff(t.cells(), before), "") << t.screen();
   EXPECT_EQ(t.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), cursor);
@@ -269,8 +263,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   auto resize = [&t](int cols, int rows) {
     e2e::pane::command(
@@ -310,8 +303,8 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");
   ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
@@ -337,8 +330,8 @@ TEST(E2eFaults, InterruptInTheEditorBreaks) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("12");

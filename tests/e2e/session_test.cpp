@@ -80,8 +80,7 @@ TEST_P(E2ePreset, ShowsThenSavesItsColumn) {
   Tmux t;
   const auto original = e2e::patterned();
   t.maketarget(original);
-  t.start(Launch().size(100, 55));
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55))) << t.screen();
   choose(t, p.item);
   ASSERT_TRUE(t.waitfor(panelline(0, p.values[0]))) << t.screen();
   auto expected = e2e::firstscreen(p.values);
