@@ -12,7 +12,11 @@ namespace e2e {
 
 using testing_support::kDefault;
 using testing_support::kFields;
+using testing_support::kHealth;
+using testing_support::kInitialBullets;
 using testing_support::kMenu;
+using testing_support::kRunEnd;
+using testing_support::kRunStart;
 using testing_support::kSuper;
 using testing_support::kTough;
 using testing_support::Values;

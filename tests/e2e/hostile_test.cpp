@@ -419,7 +419,12 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
     std::smatch m;
     if (std::regex_search(line, m, pwrite)) writes.push_back(m[2].str() + "+" + m[1].str());
   }
-  EXPECT_EQ(writes, (std::vector<std::string>{"319492+2", "319523+4", "547708+32"}));
+  const auto at = [](std::size_t offset, std::size_t count) {
+    return std::to_string(offset) + "+" + std::to_string(count);
+  };
+  EXPECT_EQ(writes, (std::vector<std::string>{at(e2e::kHealth.offset, 2),
+                                              at(e2e::kInitialBullets.offset, 4),
+                                              at(e2e::kRunStart, e2e::kRunEnd - e2e::kRunStart)}));
   EXPECT_EQ(t.bytes(), e2e::withvalues(original, e2e::kSuper));
 }
 
@@ -443,7 +448,8 @@ TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
   ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(e2e::pane::waituntil([&t] {
-    return t.text("trace.txt").find(", 319523)") != std::string::npos;
+    return t.text("trace.txt").find(", " + std::to_string(e2e::kInitialBullets.offset) + ")") !=
+           std::string::npos;
   })) << "the second write never came";
   ASSERT_EQ(::kill(program, SIGTERM), 0);
   ASSERT_TRUE(t.waitend()) << t.screen();
