@@ -337,6 +337,17 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
                        "next pass after item " + std::to_string(e.item)));
   }
 
+  // Enter takes value into the open dialog of item, shown in the next pass; Esc asks, Esc again
+  // leaves without saving, and the file is as it was.
+  void takethenquit(int item, int value) {
+    x.keys({"Return"});
+    e2e::Values values = e2e::kDefault;
+    values[static_cast<std::size_t>(item - 1)] = value;
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+    ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+    EXPECT_EQ(x.bytes(), original_);
+  }
+
   // Esc, then the answer keys in the question; the program ends with status 0.
   void leave(const std::vector<std::string>& answer) {
     x.keys({"Escape"});
@@ -373,12 +384,7 @@ TEST_P(E2eEmulator, ScreenColours) {
       },
       "dialog of item 5 over the menu"));
   // Enter takes 100; Esc asks, and Esc again leaves without saving.
-  x.keys({"Return"});
-  e2e::Values values = e2e::kDefault;
-  values[4] = 100;
-  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
-  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
-  EXPECT_EQ(x.bytes(), original_);
+  ASSERT_NO_FATAL_FAILURE(takethenquit(5, 100));
 }
 
 // Down, Up, P and H move the highlight, wrapping at both ends; Enter opens the highlighted
@@ -472,12 +478,7 @@ TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
                                                          : "";
       },
       "underline cursor after End"));
-  x.keys({"Return"});
-  e2e::Values values = e2e::kDefault;
-  values[1] = 1;
-  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
-  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
-  EXPECT_EQ(x.bytes(), original_);
+  ASSERT_NO_FATAL_FAILURE(takethenquit(2, 1));
 }
 
 // On a larger window the program only borrows the alternate screen: at the end the shell's
