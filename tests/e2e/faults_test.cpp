@@ -49,6 +49,16 @@ void expectrestored(Tmux& t, const std::string& errorline = "") {
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
 }
 
+// Esc, where no question comes (or the one that came, answered by this Esc), ends the
+// program normally: status 0, the terminal as found, DOOM.EXE as it was.
+void leaveunchanged(Tmux& t, const std::vector<uint8_t>& original) {
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
+}
+
 // "SAVE CHANGES" fails: the report at the report point, which the menu left at row 1, column 1
 // (so a line end, then the message on row 2), the prompt two rows below, status 255 only after
 // a key, and the terminal restored.
@@ -246,11 +256,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   }
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, E2eStop,
@@ -290,11 +296,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   EXPECT_EQ(t.visible(), expected) << t.screen();
   EXPECT_EQ(e2e::pane::foreground(t, 2, 16), 15) << "the highlight on item 2";
   EXPECT_EQ(e2e::pane::foreground(t, 2, 15), 1) << "item 1 plain again";
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 // SIGINT while the menu waits is Ctrl+Break, a key the menu answers with the bell: exactly one
@@ -317,11 +319,7 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   t.keys({"Down"});
   EXPECT_TRUE(e2e::pane::waituntil([&t] { return e2e::pane::foreground(t, 2, 16) == 15; }))
       << "the menu took no key";
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 // SIGINT while the line editor waits breaks the program: "*Break*" at the cursor after the
