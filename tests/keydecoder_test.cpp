@@ -35,9 +35,9 @@ struct Case {
 // cursor key mode; both forms must give the same key.
 TEST(KeyDecoder, LetterKeysInBothForms) {
   const Case cases[] = {
-      {"A", scan::UP},   {"B", scan::DOWN}, {"D", scan::LEFT}, {"C", scan::RIGHT},
-      {"H", scan::HOME}, {"F", scan::END},  {"P", scan::F1},   {"Q", scan::F1 + 1},
-      {"R", 61},         {"S", 62},
+      {"A", scan::UP},     {"B", scan::DOWN},   {"D", scan::LEFT}, {"C", scan::RIGHT},
+      {"H", scan::HOME},   {"F", scan::END},    {"P", scan::F1},   {"Q", scan::F1 + 1},
+      {"R", scan::F1 + 2}, {"S", scan::F1 + 3},
   };
   for (const Case& c : cases) {
     for (const std::string intro : {"\x1b[", "\x1bO"}) {
@@ -60,51 +60,29 @@ TEST(KeyDecoder, StInsertDeleteAndCtrlEnd) {
 // The rest of the table, in the forms of xterm, vt220, rxvt and the Linux console.
 TEST(KeyDecoder, EditingFunctionAndControlKeys) {
   const Case cases[] = {
-      {"\x1b[1~", scan::HOME},
-      {"\x1b[7~", scan::HOME},
-      {"\x1b[4~", scan::END},
-      {"\x1b[8~", scan::END},
-      {"\x1b[2~", scan::INS},
-      {"\x1b[3~", scan::DEL},
-      {"\x1b[5~", scan::PGUP},
-      {"\x1b[6~", scan::PGDN},
-      {"\x1b[11~", 59},
-      {"\x1b[12~", 60},
-      {"\x1b[13~", 61},
-      {"\x1b[14~", 62},
-      {"\x1b[15~", 63},
-      {"\x1b[17~", 64},
-      {"\x1b[18~", 65},
-      {"\x1b[19~", 66},
-      {"\x1b[20~", 67},
-      {"\x1b[21~", 68},
-      {"\x1b[23~", scan::F11},
-      {"\x1b[24~", scan::F12},
-      {"\x1b[[A", 59},
-      {"\x1b[[B", 60},
-      {"\x1b[[C", 61},
-      {"\x1b[[D", 62},
-      {"\x1b[[E", 63},
-      {"\x1b[1;5D", scan::CTRLLEFT},
-      {"\x1b[1;5C", scan::CTRLRIGHT},
-      {"\x1b[1;5F", scan::CTRLEND},
-      {"\x1b[1;5H", scan::CTRLHOME},
-      {"\x1b[6;5~", scan::CTRLPGDN},
-      {"\x1b[4;5~", scan::CTRLEND},
-      {"\x1b[1;5~", scan::CTRLHOME},
-      {"\x1bO5D", scan::CTRLLEFT},
-      {"\x1bOd", scan::CTRLLEFT},
-      {"\x1b[d", scan::CTRLLEFT},
-      {"\x1bOc", scan::CTRLRIGHT},
-      {"\x1b[c", scan::CTRLRIGHT},
-      {"\x1b[8^", scan::CTRLEND},
-      {"\x1b[7^", scan::CTRLHOME},
-      {"\x1b[6^", scan::CTRLPGDN},
-      {"\x1b[Z", scan::SHIFTTAB},
-      {"\x1b[1;2A", scan::UP},
-      {"\x1b[1;3A", 152},
-      {"\x1b[15;2~", 88},
-      {"\x1b[24;5~", 138},
+      {"\x1b[1~", scan::HOME},        {"\x1b[7~", scan::HOME},
+      {"\x1b[4~", scan::END},         {"\x1b[8~", scan::END},
+      {"\x1b[2~", scan::INS},         {"\x1b[3~", scan::DEL},
+      {"\x1b[5~", scan::PGUP},        {"\x1b[6~", scan::PGDN},
+      {"\x1b[11~", scan::F1},         {"\x1b[12~", scan::F1 + 1},
+      {"\x1b[13~", scan::F1 + 2},     {"\x1b[14~", scan::F1 + 3},
+      {"\x1b[15~", scan::F1 + 4},     {"\x1b[17~", scan::F1 + 5},
+      {"\x1b[18~", scan::F1 + 6},     {"\x1b[19~", scan::F1 + 7},
+      {"\x1b[20~", scan::F1 + 8},     {"\x1b[21~", scan::F10},
+      {"\x1b[23~", scan::F11},        {"\x1b[24~", scan::F12},
+      {"\x1b[[A", scan::F1},          {"\x1b[[B", scan::F1 + 1},
+      {"\x1b[[C", scan::F1 + 2},      {"\x1b[[D", scan::F1 + 3},
+      {"\x1b[[E", scan::F1 + 4},      {"\x1b[1;5D", scan::CTRLLEFT},
+      {"\x1b[1;5C", scan::CTRLRIGHT}, {"\x1b[1;5F", scan::CTRLEND},
+      {"\x1b[1;5H", scan::CTRLHOME},  {"\x1b[6;5~", scan::CTRLPGDN},
+      {"\x1b[4;5~", scan::CTRLEND},   {"\x1b[1;5~", scan::CTRLHOME},
+      {"\x1bO5D", scan::CTRLLEFT},    {"\x1bOd", scan::CTRLLEFT},
+      {"\x1b[d", scan::CTRLLEFT},     {"\x1bOc", scan::CTRLRIGHT},
+      {"\x1b[c", scan::CTRLRIGHT},    {"\x1b[8^", scan::CTRLEND},
+      {"\x1b[7^", scan::CTRLHOME},    {"\x1b[6^", scan::CTRLPGDN},
+      {"\x1b[Z", scan::SHIFTTAB},     {"\x1b[1;2A", scan::UP},
+      {"\x1b[1;3A", scan::ALTUP},     {"\x1b[15;2~", scan::SHIFTF1 + 4},
+      {"\x1b[24;5~", scan::CTRLF12},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keysof(c.bytes), Keys{EXTENDEDKEY(c.scancode)}) << std::string(c.bytes).substr(1);
@@ -113,8 +91,8 @@ TEST(KeyDecoder, EditingFunctionAndControlKeys) {
 
 TEST(KeyDecoder, SingleByteKeys) {
   EXPECT_EQ(keysof("\x7f\x08\r\n\t\x03Hh"), (Keys{"\b", "\b", "\r", "\n", "\t", "\x03", "H", "h"}));
-  EXPECT_EQ(keysof(std::string_view("\0", 1)), Keys{EXTENDEDKEY(3)});  // Ctrl+@
-  EXPECT_EQ(keysof("\x1bOM\x1bOp\x1bOy"), (Keys{"\r", "0", "9"}));     // application keypad
+  EXPECT_EQ(keysof(std::string_view("\0", 1)), Keys{EXTENDEDKEY(scan::CTRL2)});  // Ctrl+@
+  EXPECT_EQ(keysof("\x1bOM\x1bOp\x1bOy"), (Keys{"\r", "0", "9"}));  // application keypad
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReads) {
@@ -296,10 +274,10 @@ TEST(KeyDecoder, LongBurstGivesEachKey) {
       {"\x1b[B", {EXTENDEDKEY(scan::DOWN)}},
       {"\x1bOA", {EXTENDEDKEY(scan::UP)}},
       {"\x1b[1;5D", {EXTENDEDKEY(scan::CTRLLEFT)}},
-      {"\x1b[24;5~", {EXTENDEDKEY(138)}},
+      {"\x1b[24;5~", {EXTENDEDKEY(scan::CTRLF12)}},
       {"\x1b[99;99Xq", {"q"}},
       {"\x1bOz", {}},
-      {"\x1b[[A", {EXTENDEDKEY(59)}},
+      {"\x1b[[A", {EXTENDEDKEY(scan::F1)}},
       {"\xc3\xa9\r", {"\x82", "\r"}},
       {"\x1b[12\x1b[3~", {EXTENDEDKEY(scan::DEL)}},
       {"\x1b[B", {EXTENDEDKEY(scan::DOWN)}},

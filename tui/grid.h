@@ -17,6 +17,16 @@ inline constexpr int WRAPCOL = SCREENCOLS + 1;     // cursor column of the pendi
 constexpr uint8_t ATTRIBUTE(int fg, int bg) {
   return static_cast<uint8_t>((fg % 16) + 16 * (bg % 8) + (fg >= 16 ? 128 : 0));
 }
+// The attribute byte's three parts back: foreground 0..15, background 0..7, blink.
+constexpr int FOREGROUNDOF(uint8_t attr) {
+  return attr & 0x0F;
+}
+constexpr int BACKGROUNDOF(uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+constexpr bool BLINKOF(uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 
 struct Cell {
   uint8_t ch = 32;   // code page 437 character code

@@ -46,7 +46,7 @@ TEST(E2eColours, EntryDialog) {
   Tmux t;
   ASSERT_TRUE(e2e::startdemo(t)) << t.screen();
   e2e::choose(t, 5);
-  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
+  ASSERT_TRUE(t.waitfor(e2e::kEntryPrompt)) << t.screen();
   t.type("100");
   ASSERT_TRUE(t.waitfor("▌100")) << t.screen();
   const auto cells = t.cells();

@@ -12,7 +12,11 @@ namespace e2e {
 
 using testing_support::kDefault;
 using testing_support::kFields;
+using testing_support::kHealth;
+using testing_support::kInitialBullets;
 using testing_support::kMenu;
+using testing_support::kRunEnd;
+using testing_support::kRunStart;
 using testing_support::kSuper;
 using testing_support::kTough;
 using testing_support::Values;
@@ -37,6 +41,11 @@ inline std::string repeat(const std::string& glyph, int n) {
   return out;
 }
 
+// The panel line of value k (0-based) showing v.
+inline std::string panelline(std::size_t k, int v) {
+  return std::string(kFields[k].label) + "  " + std::to_string(v);
+}
+
 // What shows of the 80 x 50 screen of a pass, as the rows of Tmux::visible(): the panel with
 // these values and the main menu. The rest is black on black, the full-screen box's edges
 // included, so it shows nothing.
@@ -44,8 +53,7 @@ inline std::vector<std::string> firstscreen(const Values& values) {
   std::vector<std::string> rows;
   rows.push_back(repeat("▄", 42));
   for (std::size_t k = 0; k < 10; ++k) {
-    rows.push_back("▌" + pad(std::string(kFields[k].label) + "  " + std::to_string(values[k]), 40) +
-                   "▐");
+    rows.push_back("▌" + pad(panelline(k, values[k]), 40) + "▐");
   }
   rows.push_back(repeat("▀", 42));
   rows.emplace_back();

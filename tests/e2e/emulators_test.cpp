@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/needs.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
@@ -131,7 +132,7 @@ std::string passshows(const XSession& x, const Shot& s, const e2e::Values& value
 // rest as on the first screen (black beyond the 80 x 50 grid).
 std::string typedinfive(const XSession& x, const Shot& s, int cols, int rows) {
   const std::vector<std::string> dialog = {
-      e2e::repeat("▄", 2) + "ENTER VALUE ( 0 TO   1000000)" + e2e::repeat("▄", 2),
+      e2e::repeat("▄", 2) + e2e::kAmountPrompt + e2e::repeat("▄", 2),
       "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
   const auto first = e2e::firstscreen(e2e::kDefault);
   return areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
@@ -336,6 +337,17 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
                        "next pass after item " + std::to_string(e.item)));
   }
 
+  // Enter takes value into the open dialog of item, shown in the next pass; Esc asks, Esc again
+  // leaves without saving, and the file is as it was.
+  void takethenquit(int item, int value) {
+    x.keys({"Return"});
+    e2e::Values values = e2e::kDefault;
+    values[static_cast<std::size_t>(item - 1)] = value;
+    ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
+    ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
+    EXPECT_EQ(x.bytes(), original_);
+  }
+
   // Esc, then the answer keys in the question; the program ends with status 0.
   void leave(const std::vector<std::string>& answer) {
     x.keys({"Escape"});
@@ -372,12 +384,7 @@ TEST_P(E2eEmulator, ScreenColours) {
       },
       "dialog of item 5 over the menu"));
   // Enter takes 100; Esc asks, and Esc again leaves without saving.
-  x.keys({"Return"});
-  e2e::Values values = e2e::kDefault;
-  values[4] = 100;
-  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
-  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
-  EXPECT_EQ(x.bytes(), original_);
+  ASSERT_NO_FATAL_FAILURE(takethenquit(5, 100));
 }
 
 // Down, Up, P and H move the highlight, wrapping at both ends; Enter opens the highlighted
@@ -471,12 +478,7 @@ TEST_P(E2eEmulator, EditorCursorShowsInBothShapes) {
                                                          : "";
       },
       "underline cursor after End"));
-  x.keys({"Return"});
-  e2e::Values values = e2e::kDefault;
-  values[1] = 1;
-  ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s, values); }, "next pass"));
-  ASSERT_NO_FATAL_FAILURE(leave({"Escape"}));
-  EXPECT_EQ(x.bytes(), original_);
+  ASSERT_NO_FATAL_FAILURE(takethenquit(2, 1));
 }
 
 // On a larger window the program only borrows the alternate screen: at the end the shell's
@@ -816,7 +818,7 @@ TEST_P(E2eResize, InASmallerWindow) {
         x, [&](const Shot& s) { return sizeis(x, s, r.cols, r.rows) + nothingdrawn(x, s); },
         "window as it was at the end", r.name));
     if (r.emulator == Emulator::kXterm) {
-      EXPECT_NE(x.log().find("Illegal function call in line 0 of module AMMOTUNE at address "),
+      EXPECT_NE(x.log().find(e2e::report("Illegal function call") + " at address "),
                 std::string::npos)
           << x.log();
     }

@@ -20,6 +20,7 @@
 namespace {
 
 using e2e::choose;
+using e2e::edit;
 using e2e::kAmountPrompt;
 using e2e::kKeyPrompt;
 using e2e::Launch;
@@ -29,15 +30,6 @@ using e2e::Tmux;
 std::string chomp(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
-}
-
-// The value of item (1..10) through its entry dialog, back in the menu afterwards.
-void edit(Tmux& t, int item, int value) {
-  choose(t, item);
-  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
-  t.type(std::to_string(value));
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
 }
 
 // The terminal is as the program found it: the normal screen, blank but for the line a fatal
@@ -55,6 +47,16 @@ void expectrestored(Tmux& t, const std::string& errorline = "") {
   EXPECT_EQ(errorlines, errorline.empty() ? 0 : 1) << t.screen();
   EXPECT_FALSE(t.text("stty.before").empty());
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
+}
+
+// Esc, where no question comes (or the one that came, answered by this Esc), ends the
+// program normally: status 0, the terminal as found, DOOM.EXE as it was.
+void leaveunchanged(Tmux& t, const std::vector<uint8_t>& original) {
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  expectrestored(t);
+  EXPECT_EQ(t.bytes(), original);
 }
 
 // "SAVE CHANGES" fails: the report at the report point, which the menu left at row 1, column 1
@@ -86,8 +88,9 @@ TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
   const auto original = t.bytes();
   const std::string asuser =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  t.start(Launch().size(100, 55).run(asuser + "\"$AMMOTUNE\"").modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(
+      e2e::startmenu(t, Launch().size(100, 55).run(asuser + "\"$AMMOTUNE\"").modes().keep()))
+      << t.screen();
   auto expected = e2e::firstscreen({7, 11, 13, 17, 19, 23, 29, 31, 37, 41});
   expected.resize(55);
   EXPECT_EQ(t.visible(), expected) << t.screen();
@@ -136,8 +139,9 @@ TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
            filler.flush()) {
     }
   }
-  t.start(Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(
+      t, Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep()))
+      << t.screen();
   edit(t, 1, 100);
   savefails(t, "Disk full");
   auto expected = shortfile;
@@ -165,8 +169,8 @@ TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   edit(t, 5, 100);
   if (e.editing) {
     choose(t, 2);
@@ -209,8 +213,8 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep()))
+      << t.screen();
   if (editing) {
     choose(t, 5);
     ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
@@ -238,7 +242,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
 
   ASSERT_EQ(::kill(pid, SIGCONT), 0);
   ASSERT_TRUE(e2e::pane::waitformat(t, "#{alternate_on}", "1")) << t.screen();
-  t.waitfor("DISCARD CHANGES");
+  t.waitfor(e2e::kMenuShown);
   t.settle();
   EXPECT_EQ(e2e::pane::celldiff(t.cells(), before), "") << t.screen();
   EXPECT_EQ(t.format("#{cursor_flag} #{cursor_x} #{cursor_y}"), cursor);
@@ -252,11 +256,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   }
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, E2eStop,
@@ -269,8 +269,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   auto resize = [&t](int cols, int rows) {
     e2e::pane::command(
@@ -297,11 +296,7 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   EXPECT_EQ(t.visible(), expected) << t.screen();
   EXPECT_EQ(e2e::pane::foreground(t, 2, 16), 15) << "the highlight on item 2";
   EXPECT_EQ(e2e::pane::foreground(t, 2, 15), 1) << "item 1 plain again";
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 // SIGINT while the menu waits is Ctrl+Break, a key the menu answers with the bell: exactly one
@@ -310,8 +305,8 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");
   ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
@@ -324,11 +319,7 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   t.keys({"Down"});
   EXPECT_TRUE(e2e::pane::waituntil([&t] { return e2e::pane::foreground(t, 2, 16) == 15; }))
       << "the menu took no key";
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  expectrestored(t);
-  EXPECT_EQ(t.bytes(), original);
+  ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
 // SIGINT while the line editor waits breaks the program: "*Break*" at the cursor after the
@@ -337,8 +328,8 @@ TEST(E2eFaults, InterruptInTheEditorBreaks) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
+      << t.screen();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("12");

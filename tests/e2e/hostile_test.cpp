@@ -26,18 +26,20 @@
 #include <gtest/gtest.h>
 
 #include "e2e/doom.h"
+#include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 
 namespace {
 
+using e2e::edit;
+using e2e::kAmountPrompt;
+using e2e::kKeyPrompt;
 using e2e::Launch;
+using e2e::panelline;
 using e2e::Tmux;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-const std::string kPrompt = "Hit any key to return to system";
-const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
 
 // The system call a process is in, as /proc tells it ("257" for openat, "1" for write), or ""
 // when it runs or is gone.
@@ -87,19 +89,6 @@ void expecterrorline(Tmux& t, const std::string& line) {
   std::string rows;  // the rows one after another: a wrapped line reads on
   for (const auto& row : t.lines()) rows += row;
   EXPECT_NE(rows.find(line), std::string::npos) << t.screen();
-}
-
-// The menu's item, from a fresh pass, and a value typed into its dialog, back in the menu.
-void edit(Tmux& t, int item, const std::string& value) {
-  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
-  keys.emplace_back("Enter");
-  t.keys(keys);
-  ASSERT_TRUE(t.waitfor("ENTER VALUE")) << t.screen();
-  t.type(value);
-  t.keys({"Enter"});
-  ASSERT_TRUE(
-      t.waitfor(std::string(e2e::kFields[static_cast<std::size_t>(item - 1)].label) + "  " + value))
-      << t.screen();
 }
 
 // A process that holds a read lease on a file, as a file server does for its clients: an open
@@ -295,11 +284,8 @@ TEST(E2eHostile, TooFewDescriptorsForTheSignalsIsTheReport) {
   t.makedemo();
   const auto original = t.bytes();
   t.start(Launch().size(100, 55).run("(ulimit -n 5; exec \"$AMMOTUNE\")").modes().keep());
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  EXPECT_TRUE(std::regex_search(t.screen(),
-                                std::regex("Too many files in line 0 of module AMMOTUNE at address "
-                                           "[0-9A-F]{4}:[0-9A-F]{4}")))
-      << t.screen();
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
+  EXPECT_TRUE(std::regex_search(t.screen(), e2e::reportline("Too many files"))) << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
   expecterrorline(t, "ammotune: Too many files");
@@ -339,9 +325,8 @@ TEST_P(E2eHangUp, EndsAsSIGHUPEveryTime) {
     Tmux t;
     t.makedemo();
     const auto original = t.bytes();
-    t.start(Launch().size(100, 55).run(GetParam().line));
-    ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-    edit(t, 5, "77");
+    ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(GetParam().line))) << t.screen();
+    edit(t, 5, 77);
     e2e::pane::command(t, {"kill-server"});
     ASSERT_TRUE(e2e::pane::waituntil([&t] { return !t.text("status.txt").empty(); }))
         << "no status";
@@ -376,16 +361,13 @@ TEST_P(E2eSaveTarget, SaveIntoAFileNoLongerNamedIsTheReport) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  edit(t, 5, "77");
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
+  edit(t, 5, 77);
   fs::rename(t.file("DOOM.EXE"), t.file("DOOM.OLD"));
   if (s.replace) fs::copy_file(t.file("DOOM.OLD"), t.file("DOOM.EXE"));
-  t.keys({"Up", "Up", "Enter"});
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  EXPECT_NE(t.screen().find(std::string(s.message) + " in line 0 of module AMMOTUNE"),
-            std::string::npos)
-      << t.screen();
+  e2e::save(t);
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
+  EXPECT_NE(t.screen().find(e2e::report(s.message)), std::string::npos) << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
   expecterrorline(t, std::string("ammotune: ") + s.message);
@@ -409,7 +391,8 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
     t.start(Launch().run("\"$AMMOTUNE\" </dev/null").keep());
     ASSERT_TRUE(t.waitend()) << t.screen();
     EXPECT_EQ(t.status(), 255);
-    EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos) << t.screen();
+    EXPECT_NE(t.screen().find(e2e::report("Path/File access error")), std::string::npos)
+        << t.screen();
   }
 }
 
@@ -420,12 +403,13 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(
-      Launch().size(100, 55).run(kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  t.keys({"Up", "Up", "Up", "Up", "Enter"});  // SUPER VALUES
-  ASSERT_TRUE(t.waitfor("INITIAL HEALTH :  200")) << t.screen();
-  t.keys({"Up", "Up", "Enter"});
+  ASSERT_TRUE(e2e::startmenu(
+      t,
+      Launch().size(100, 55).run(kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep()))
+      << t.screen();
+  e2e::super(t);
+  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  e2e::save(t);
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
   std::ifstream in(t.file("trace.txt"));
@@ -435,7 +419,12 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
     std::smatch m;
     if (std::regex_search(line, m, pwrite)) writes.push_back(m[2].str() + "+" + m[1].str());
   }
-  EXPECT_EQ(writes, (std::vector<std::string>{"319492+2", "319523+4", "547708+32"}));
+  const auto at = [](std::size_t offset, std::size_t count) {
+    return std::to_string(offset) + "+" + std::to_string(count);
+  };
+  EXPECT_EQ(writes, (std::vector<std::string>{at(e2e::kHealth.offset, 2),
+                                              at(e2e::kInitialBullets.offset, 4),
+                                              at(e2e::kRunStart, e2e::kRunEnd - e2e::kRunStart)}));
   EXPECT_EQ(t.bytes(), e2e::withvalues(original, e2e::kSuper));
 }
 
@@ -446,19 +435,21 @@ TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch()
-              .size(100, 55)
-              .run(e2e::pane::pidline(kStrace + "-o trace.txt -e trace=pwrite64,fsync -e "
-                                                "inject=pwrite64:delay_enter=800000:when=3"))
-              .keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(
+      t, Launch()
+             .size(100, 55)
+             .run(e2e::pane::pidline(kStrace + "-o trace.txt -e trace=pwrite64,fsync -e "
+                                               "inject=pwrite64:delay_enter=800000:when=3"))
+             .keep()))
+      << t.screen();
   const pid_t program = childof(e2e::pane::programpid(t));
   ASSERT_GT(program, 0);
-  t.keys({"Up", "Up", "Up", "Up", "Enter"});  // SUPER VALUES
-  ASSERT_TRUE(t.waitfor("INITIAL HEALTH :  200")) << t.screen();
-  t.keys({"Up", "Up", "Enter"});
+  e2e::super(t);
+  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  e2e::save(t);
   ASSERT_TRUE(e2e::pane::waituntil([&t] {
-    return t.text("trace.txt").find(", 319523)") != std::string::npos;
+    return t.text("trace.txt").find(", " + std::to_string(e2e::kInitialBullets.offset) + ")") !=
+           std::string::npos;
   })) << "the second write never came";
   ASSERT_EQ(::kill(program, SIGTERM), 0);
   ASSERT_TRUE(t.waitend()) << t.screen();
@@ -515,8 +506,9 @@ TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
   })) << "the existence test never came";
   fs::remove(t.file("DOOM.EXE"));
   fs::create_symlink("elsewhere.txt", t.file("DOOM.EXE"));
-  ASSERT_TRUE(t.waitfor(kPrompt)) << t.screen();
-  EXPECT_NE(t.screen().find("Path/File access error in line 0"), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
+  EXPECT_NE(t.screen().find(e2e::report("Path/File access error")), std::string::npos)
+      << t.screen();
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
   EXPECT_FALSE(fs::exists(t.file("elsewhere.txt")));
@@ -528,8 +520,7 @@ TEST(E2eHostile, PasteInTheMenuIsRefusedWhole) {
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  t.start(Launch().size(100, 55).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");
   e2e::pane::command(t, {"set-buffer", "PPPPPPPPPPP\nHH\n"});
@@ -548,10 +539,8 @@ TEST(E2eHostile, PasteInTheMenuIsRefusedWhole) {
 // waits for Enter; keys typed afterwards work as ever.
 TEST(E2eHostile, PasteInTheDialogIsTypedText) {
   Tmux t;
-  t.makedemo();
-  t.start(Launch().size(100, 55).modes().keep());
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
-  t.keys({"Down", "Enter"});
+  ASSERT_TRUE(e2e::startdemo(t, Launch().size(100, 55).modes().keep())) << t.screen();
+  e2e::choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   e2e::pane::command(t, {"set-buffer", "150\n"});
   e2e::pane::command(t, {"paste-buffer", "-p", "-t", "e2e"});
@@ -559,7 +548,7 @@ TEST(E2eHostile, PasteInTheDialogIsTypedText) {
   t.settle();
   EXPECT_NE(t.screen().find(kAmountPrompt), std::string::npos) << "the dialog went on";
   t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor("INITIAL BULLETS:  150")) << t.screen();
+  ASSERT_TRUE(t.waitfor(panelline(1, 150))) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitfor("SAVE CHANGES")) << t.screen();
   t.keys({"Escape"});

@@ -7,26 +7,32 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "e2e/doom.h"
 #include "e2e/tmux.h"
 
 namespace e2e {
 
-// The entry dialog's prompts (an ammunition field, INITIAL HEALTH) and its refusal.
+// The main menu's last item: once it shows, the menu is drawn.
+inline const std::string kMenuShown = kMenu.back();
+// The start both entry prompts share, the prompts (an ammunition field, INITIAL HEALTH) and the
+// dialog's refusal.
+inline const std::string kEntryPrompt = "ENTER VALUE";
 inline const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
 inline const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
 inline const std::string kRefusal = "INVALID ENTRY, PRESS A KEY...";
 // The key prompt after a report or a break.
 inline const std::string kKeyPrompt = "Hit any key to return to system";
 
-// "MESSAGE in line 0 of module AMMOTUNE at address XXXX:XXXX", exactly, as a whole line.
-inline std::regex reportline(const std::string& message) {
-  return std::regex(message + " in line 0 of module AMMOTUNE at address [0-9A-F]{4}:[0-9A-F]{4} *");
+// The report of an error as far as it is fixed: "MESSAGE in line 0 of module AMMOTUNE".
+inline std::string report(const std::string& message) {
+  return message + " in line 0 of module AMMOTUNE";
 }
 
-// The panel line of value k (0-based) showing v.
-inline std::string panelline(std::size_t k, int v) {
-  return std::string(kFields[k].label) + "  " + std::to_string(v);
+// "MESSAGE in line 0 of module AMMOTUNE at address XXXX:XXXX", exactly, as a whole line.
+inline std::regex reportline(const std::string& message) {
+  return std::regex(report(message) + " at address [0-9A-F]{4}:[0-9A-F]{4} *");
 }
 
 // The main menu's item, from a fresh pass (the highlight starts on item 1).
@@ -41,11 +47,31 @@ inline void save(Tmux& t) {
   t.keys({"Up", "Up", "Enter"});
 }
 
+// "SUPER VALUES", item 12, is four up from item 1.
+inline void super(Tmux& t) {
+  t.keys({"Up", "Up", "Up", "Up", "Enter"});
+}
+
+// The value of item (1..10) through its entry dialog, from a fresh pass; back in the menu, the
+// panel showing it.
+inline void edit(Tmux& t, int item, int value) {
+  choose(t, item);
+  ASSERT_TRUE(t.waitfor(kEntryPrompt)) << t.screen();
+  t.type(std::to_string(value));
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
+}
+
+// Starts the program on the folder's DOOM.EXE; whether the main menu came.
+[[nodiscard]] inline bool startmenu(Tmux& t, const Launch& launch) {
+  t.start(launch);
+  return t.waitfor(kMenuShown);
+}
+
 // Writes the demo file and starts the program on it; whether the main menu came.
 [[nodiscard]] inline bool startdemo(Tmux& t, const Launch& launch = Launch().size(100, 55)) {
   t.makedemo();
-  t.start(launch);
-  return t.waitfor("DISCARD CHANGES");
+  return startmenu(t, launch);
 }
 
 }  // namespace e2e

@@ -26,6 +26,21 @@ std::vector<uint8_t> withone(std::vector<uint8_t> bytes, std::size_t k, int v) {
   return e2e::withvalues(std::move(bytes), values);
 }
 
+// Enter takes v, typed into the dialog of field k; SAVE CHANGES writes it and ends: the field
+// holds these bytes, and the file is the original with that field alone changed.
+void takethensave(Tmux& t, const std::vector<uint8_t>& original, std::size_t k, int v,
+                  const std::string& bytes) {
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.waitfor(panelline(k, v))) << t.screen();
+  save(t);
+  ASSERT_TRUE(t.waitend()) << t.screen();
+  EXPECT_EQ(t.status(), 0);
+  const auto after = t.bytes();
+  const auto& field = e2e::kFields[k];
+  EXPECT_EQ(e2e::hex(after, field.offset, static_cast<std::size_t>(field.width)), bytes);
+  EXPECT_EQ(after, withone(original, k, v));
+}
+
 TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
   Tmux t;
   ASSERT_TRUE(startdemo(t)) << t.screen();
@@ -51,14 +66,7 @@ TEST(E2eSession, EditMaximumShellsAndSave) {
   t.type("100");
   ASSERT_TRUE(t.waitfor("▌100")) << t.screen();
   EXPECT_EQ(Tmux::at(t.visible(), 18, 19, 4), "▌100") << t.screen();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(panelline(4, 100))) << t.screen();
-  save(t);
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, testing_support::kMaxShells.offset, 4), "64 00 00 00");
-  EXPECT_EQ(after, withone(original, 4, 100));
+  ASSERT_NO_FATAL_FAILURE(takethensave(t, original, 4, 100, "64 00 00 00"));
 }
 
 struct Preset {
@@ -80,8 +88,7 @@ TEST_P(E2ePreset, ShowsThenSavesItsColumn) {
   Tmux t;
   const auto original = e2e::patterned();
   t.maketarget(original);
-  t.start(Launch().size(100, 55));
-  ASSERT_TRUE(t.waitfor("DISCARD CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55))) << t.screen();
   choose(t, p.item);
   ASSERT_TRUE(t.waitfor(panelline(0, p.values[0]))) << t.screen();
   auto expected = e2e::firstscreen(p.values);
@@ -178,14 +185,7 @@ TEST(E2eSession, RefusedHealthThenAccepted) {
   EXPECT_EQ(Tmux::at(lines, 20, 14, 24), kHealthPrompt) << t.screen();
   EXPECT_EQ(Tmux::at(lines, 18, 15, 31), "▌" + std::string(29, ' ') + "▐") << t.screen();
   t.type("150");
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.waitfor(panelline(0, 150))) << t.screen();
-  save(t);
-  ASSERT_TRUE(t.waitend()) << t.screen();
-  EXPECT_EQ(t.status(), 0);
-  const auto after = t.bytes();
-  EXPECT_EQ(e2e::hex(after, testing_support::kHealth.offset, 2), "96 00");
-  EXPECT_EQ(after, withone(original, 0, 150));
+  ASSERT_NO_FATAL_FAILURE(takethensave(t, original, 0, 150, "96 00"));
 }
 
 // Ctrl+C while a number is typed: "*Break*", the key prompt, status 0, the file untouched.

@@ -31,10 +31,23 @@ using tui::SwitchResult;
 // the test types into the master and reads what the backend sent.
 class PtyTest : public ::testing::Test {
  protected:
-  void open(int rows, int cols) {
+  // A window size as the terminal reports it.
+  static winsize windowsize(int rows, int cols) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
+    return ws;
+  }
+
+  // The terminal takes a new size, as a window does, and says so with SIGWINCH.
+  void resize(int rows, int cols) const {
+    const winsize ws = windowsize(rows, cols);
+    ::ioctl(master, TIOCSWINSZ, &ws);
+    ::kill(::getpid(), SIGWINCH);
+  }
+
+  void open(int rows, int cols) {
+    winsize ws = windowsize(rows, cols);
     char name[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, &ws), 0);
     slavename = name;
@@ -163,11 +176,7 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
       for (int i = 0; i < 100 && got.find("\x1b[8;50;80t") == std::string::npos; ++i) {
         got += sent();
       }
-      winsize ws{};
-      ws.ws_row = static_cast<unsigned short>(c.rows);
-      ws.ws_col = 80;
-      ::ioctl(master, TIOCSWINSZ, &ws);
-      ::kill(::getpid(), SIGWINCH);
+      resize(c.rows, 80);
     });
     EXPECT_EQ(b->setscreen(80, 50), c.result);
     terminal.join();
@@ -355,21 +364,13 @@ TEST_F(PtyTest, ResizeRepaintsWhatFits) {
   g.put('A', 0x07);
   b->present(g, {1, 1}, tui::CursorShape::Hidden);
   sent();
-  winsize small{};
-  small.ws_row = 30;
-  small.ws_col = 70;
-  ::ioctl(master, TIOCSWINSZ, &small);
-  std::raise(SIGWINCH);
+  resize(30, 70);
   b->readkey(false);
   std::string out = sent();
   EXPECT_TRUE(out.find("\x1b[2J") != std::string::npos) << out;
   EXPECT_TRUE(out.find('A') != std::string::npos);
   EXPECT_EQ(out.find('Z'), std::string::npos);  // row 50 doesn't fit
-  winsize big{};
-  big.ws_row = 50;
-  big.ws_col = 80;
-  ::ioctl(master, TIOCSWINSZ, &big);
-  std::raise(SIGWINCH);
+  resize(50, 80);
   b->readkey(false);
   out = sent();
   EXPECT_TRUE(out.find('A') != std::string::npos && out.find('Z') != std::string::npos) << out;

@@ -169,22 +169,18 @@ TEST_P(E2eTerminal, CLocaleDrawsInAsciiOrLineDrawing) {
     EXPECT_NE(screen[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)].glyph, " ")
         << "frame at column " << x << ", row " << y;
   };
-  for (int x = 1; x <= 42; ++x) {
-    edge(x, 1);
-    edge(x, 12);
-  }
-  for (int y = 2; y <= 11; ++y) {
-    edge(1, y);
-    edge(42, y);
-  }
-  for (int x = 1; x <= 17; ++x) {
-    edge(x, 14);
-    edge(x, 30);
-  }
-  for (int y = 15; y <= 29; ++y) {
-    edge(1, y);
-    edge(17, y);
-  }
+  auto box = [&edge](int x1, int y1, int x2, int y2) {
+    for (int x = x1; x <= x2; ++x) {
+      edge(x, y1);
+      edge(x, y2);
+    }
+    for (int y = y1 + 1; y <= y2 - 1; ++y) {
+      edge(x1, y);
+      edge(x2, y);
+    }
+  };
+  box(1, 1, 42, 12);   // the panel
+  box(1, 14, 17, 30);  // the main menu
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);

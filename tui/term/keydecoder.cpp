@@ -304,7 +304,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
   }
   if (n == 1) return timedout() ? gives(1, std::string(seq::ESC)) : waiting();
   const auto b1 = static_cast<unsigned char>(bytes[1]);
-  if (b1 == '[') {
+  if (b1 == seq::CSI[1]) {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
     if (n >= 3 && bytes[2] == '[') {
       if (n < 4) return unfinished(n);
@@ -312,7 +312,7 @@ KeyDecoder::Step KeyDecoder::escape() const {
     }
     return controlsequence(2);
   }
-  if (b1 == 'O') {
+  if (b1 == seq::SS3[1]) {
     if (n < 3) return unfinished(n);
     const auto b2 = static_cast<unsigned char>(bytes[2]);
     if (isparameter(b2)) return controlsequence(2);

@@ -14,13 +14,13 @@ namespace tui::term {
 namespace {
 
 int fgof(Cell c) {
-  return c.attr & 0x0F;
+  return FOREGROUNDOF(c.attr);
 }
 int bgof(Cell c) {
-  return (c.attr >> 4) & 0x07;
+  return BACKGROUNDOF(c.attr);
 }
 bool blinkof(Cell c) {
-  return (c.attr & 0x80) != 0;
+  return BLINKOF(c.attr);
 }
 
 // A blank, or a glyph drawn in its own background colour: only the background shows.
@@ -138,7 +138,7 @@ void APPENDPOSITION(std::string& out, int row, int col) {
   out += seq::CSI;
   if (col != 1) {
     appendnumber(out, row);
-    out += ';';
+    out += seq::PARAMSEP;
     appendnumber(out, col);
   } else if (row != 1) {
     appendnumber(out, row);
@@ -358,7 +358,7 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
   out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {
-    if (!none) out += ';';
+    if (!none) out += seq::PARAMSEP;
     appendnumber(out, p);
     none = false;
   };

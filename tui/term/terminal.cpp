@@ -36,7 +36,7 @@ constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answe
 std::string resizerequest(int rows, int columns) {
   std::string out(seq::RESIZESTART);
   out += std::to_string(rows);
-  out += ';';
+  out += seq::PARAMSEP;
   out += std::to_string(columns);
   out += seq::RESIZEEND;
   return out;
@@ -401,7 +401,7 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
   for (const char ch : text) {
     const auto code = static_cast<uint8_t>(ch);
     if (ch == '\n') {
-      out += "\r\n";
+      out += seq::NEWLINE;
     } else if (utf8_) {
       APPENDUTF8(out, CP437UNICODE(code));
     } else {
