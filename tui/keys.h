@@ -3,6 +3,7 @@
 // way to build and read an extended key.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,22 @@ inline constexpr int ALTPGDN = 161;
 inline constexpr int ALTINS = 162;
 inline constexpr int ALTDEL = 163;
 }  // namespace scan
+
+// The short names of the extended keys, as key scripts (tests, fuzz seeds) write them: "<Up>".
+// A new key the program acts on gets its name here, beside its scan code.
+struct KeyName {
+  std::string_view name;
+  int scancode;
+};
+inline constexpr std::array<KeyName, 21> KEYNAMES{{
+    {"Brk", scan::BREAK},        {"Home", scan::HOME},    {"Up", scan::UP},
+    {"PgUp", scan::PGUP},        {"Left", scan::LEFT},    {"Right", scan::RIGHT},
+    {"End", scan::END},          {"Down", scan::DOWN},    {"PgDn", scan::PGDN},
+    {"Ins", scan::INS},          {"Del", scan::DEL},      {"CLeft", scan::CTRLLEFT},
+    {"CRight", scan::CTRLRIGHT}, {"CEnd", scan::CTRLEND}, {"CPgDn", scan::CTRLPGDN},
+    {"CHome", scan::CTRLHOME},   {"F1", scan::F1},        {"F10", scan::F10},
+    {"F11", scan::F11},          {"F12", scan::F12},      {"ShTab", scan::SHIFTTAB},
+}};
 
 // The two-character key text of a scan code.
 inline std::string EXTENDEDKEY(int scancode) {

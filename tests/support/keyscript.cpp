@@ -1,6 +1,6 @@
 #include "support/keyscript.h"
 
-#include <map>
+#include <algorithm>
 #include <stdexcept>
 
 #include "tui/keys.h"
@@ -8,15 +8,6 @@
 namespace testing_support {
 
 std::vector<std::string> keyscript(std::string_view script) {
-  namespace scan = tui::scan;
-  static const std::map<std::string, int, std::less<>> kScan{
-      {"Brk", scan::BREAK},        {"Home", scan::HOME},    {"Up", scan::UP},
-      {"PgUp", scan::PGUP},        {"Left", scan::LEFT},    {"Right", scan::RIGHT},
-      {"End", scan::END},          {"Down", scan::DOWN},    {"PgDn", scan::PGDN},
-      {"Ins", scan::INS},          {"Del", scan::DEL},      {"CLeft", scan::CTRLLEFT},
-      {"CRight", scan::CTRLRIGHT}, {"CEnd", scan::CTRLEND}, {"CPgDn", scan::CTRLPGDN},
-      {"CHome", scan::CTRLHOME},   {"F1", scan::F1},        {"F10", scan::F10},
-      {"F11", scan::F11},          {"F12", scan::F12},      {"ShTab", scan::SHIFTTAB}};
   std::vector<std::string> out;
   while (!script.empty()) {
     const auto close = script.find('>');
@@ -25,9 +16,12 @@ std::vector<std::string> keyscript(std::string_view script) {
       if (name == "idle") {
         out.emplace_back();
       } else {
-        const auto it = kScan.find(name);
-        if (it == kScan.end()) throw std::invalid_argument("no key <" + std::string(name) + ">");
-        out.push_back(tui::EXTENDEDKEY(it->second));
+        const auto* it = std::find_if(tui::KEYNAMES.begin(), tui::KEYNAMES.end(),
+                                      [name](const tui::KeyName& k) { return k.name == name; });
+        if (it == tui::KEYNAMES.end()) {
+          throw std::invalid_argument("no key <" + std::string(name) + ">");
+        }
+        out.push_back(tui::EXTENDEDKEY(it->scancode));
       }
       script.remove_prefix(close + 1);
     } else {
