@@ -232,26 +232,10 @@ void READVALUES() {
 
 void WRITEVALUES() {
   checkstillnamed();
-  // Fields that adjoin go in one write, in file order: three writes for the ten fields.
-  struct Run {
-    int64_t offset;                    // where it starts
-    std::vector<unsigned char> bytes;  // the fields' little-endian images, one after another
-  };
-  std::vector<Run> runs;
-  for (const int item : FILEORDER) {
-    const ValueField& field = FIELDOF(item);
-    if (runs.empty() ||
-        runs.back().offset + static_cast<int64_t>(runs.back().bytes.size()) != field.offset) {
-      runs.push_back(Run{field.offset, {}});
-    }
-    const auto image = static_cast<uint32_t>(GETVALUE(item));
-    for (int b = 0; b < field.width; ++b) {
-      runs.back().bytes.push_back(static_cast<unsigned char>((image >> (8 * b)) & 0xFFU));
-    }
-  }
+  const std::vector<FieldRun> runs = FIELDRUNS();
   {
     const SaveHold hold;
-    for (const Run& run : runs) writerun(run.bytes, run.offset);
+    for (const FieldRun& run : runs) writerun(run.bytes, run.offset);
     commit();
   }
   CHANGED = 0;

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -38,30 +39,6 @@ HANDLE targethandle() {
   tui::RAISE(number);
 }
 
-// Fields next to each other in the file, transferred as one run of bytes.
-struct Run {
-  int64_t offset;              // where the run starts
-  std::size_t first;           // its first field, as an index into FILEORDER
-  std::size_t count;           // its fields
-  std::vector<uint8_t> bytes;  // the fields' bytes, little-endian
-};
-
-// The fields in file order, gathered into runs of adjacent ones.
-std::vector<Run> runs() {
-  std::vector<Run> out;
-  for (std::size_t k = 0; k < FILEORDER.size(); ++k) {
-    const ValueField& field = FIELDOF(FILEORDER.at(k));
-    if (!out.empty() &&
-        out.back().offset + static_cast<int64_t>(out.back().bytes.size()) == field.offset) {
-      ++out.back().count;
-    } else {
-      out.push_back(Run{field.offset, k, 1, {}});
-    }
-    out.back().bytes.resize(out.back().bytes.size() + static_cast<std::size_t>(field.width));
-  }
-  return out;
-}
-
 OVERLAPPED at(int64_t offset) {
   OVERLAPPED o{};
   o.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFU);
@@ -70,7 +47,7 @@ OVERLAPPED at(int64_t offset) {
 }
 
 // Reads a run; the bytes past the end of the file stay zero.
-void readrun(Run& run) {
+void readrun(FieldRun& run) {
   std::size_t got = 0;
   while (got < run.bytes.size()) {
     OVERLAPPED o = at(run.offset + static_cast<int64_t>(got));
@@ -87,7 +64,7 @@ void readrun(Run& run) {
 }
 
 // Writes a run, growing the file when it is shorter.
-void writerun(const Run& run) {
+void writerun(const FieldRun& run) {
   std::size_t put = 0;
   while (put < run.bytes.size()) {
     OVERLAPPED o = at(run.offset + static_cast<int64_t>(put));
@@ -202,37 +179,17 @@ void CLOSETARGET() {
 }
 
 void READVALUES() {
-  for (Run& run : runs()) {
+  std::vector<FieldRun> runs = FIELDRUNS();
+  for (FieldRun& run : runs) {
+    std::fill(run.bytes.begin(), run.bytes.end(), 0);
     readrun(run);
-    std::size_t at = 0;
-    for (std::size_t k = run.first; k < run.first + run.count; ++k) {
-      const int item = FILEORDER.at(k);
-      const ValueField& field = FIELDOF(item);
-      uint32_t image = 0;
-      for (int b = field.width - 1; b >= 0; --b) {
-        image = (image << 8) | run.bytes[at + static_cast<std::size_t>(b)];
-      }
-      at += static_cast<std::size_t>(field.width);
-      // The image is the field's own width: SETVALUE keeps the low 16 bits of a narrow one.
-      SETVALUE(item, static_cast<int32_t>(image));
-    }
   }
+  SETFROMRUNS(runs);
 }
 
 void WRITEVALUES() {
   checkname();
-  for (Run& run : runs()) {
-    std::size_t at = 0;
-    for (std::size_t k = run.first; k < run.first + run.count; ++k) {
-      const int item = FILEORDER.at(k);
-      const ValueField& field = FIELDOF(item);
-      const auto image = static_cast<uint32_t>(GETVALUE(item));
-      for (int b = 0; b < field.width; ++b) {
-        run.bytes[at++] = static_cast<uint8_t>((image >> (8 * b)) & 0xFFU);
-      }
-    }
-    writerun(run);
-  }
+  for (const FieldRun& run : FIELDRUNS()) writerun(run);
   // The commit: the written runs handed to the disk.
   if (FlushFileBuffers(targethandle()) == 0) {
     fail(FILEERROR(FileStep::Write, static_cast<int>(GetLastError())));

@@ -34,4 +34,39 @@ void SETVALUE(int item, int32_t value) {
   }
 }
 
+std::vector<FieldRun> FIELDRUNS() {
+  std::vector<FieldRun> runs;
+  for (const int item : FILEORDER) {
+    const ValueField& field = FIELDOF(item);
+    if (runs.empty() ||
+        runs.back().offset + static_cast<int64_t>(runs.back().bytes.size()) != field.offset) {
+      runs.push_back(FieldRun{field.offset, {}});
+    }
+    const auto image = static_cast<uint32_t>(GETVALUE(item));
+    for (int b = 0; b < field.width; ++b) {
+      runs.back().bytes.push_back(static_cast<unsigned char>((image >> (8 * b)) & 0xFFU));
+    }
+  }
+  return runs;
+}
+
+void SETFROMRUNS(const std::vector<FieldRun>& runs) {
+  std::size_t run = 0;
+  std::size_t at = 0;
+  for (const int item : FILEORDER) {
+    const ValueField& field = FIELDOF(item);
+    if (at == runs.at(run).bytes.size()) {
+      ++run;
+      at = 0;
+    }
+    uint32_t image = 0;
+    for (int b = field.width - 1; b >= 0; --b) {
+      image = (image << 8) | runs.at(run).bytes.at(at + static_cast<std::size_t>(b));
+    }
+    at += static_cast<std::size_t>(field.width);
+    // The image is the field's own width: SETVALUE keeps the low 16 bits of a narrow one.
+    SETVALUE(item, static_cast<int32_t>(image));
+  }
+}
+
 }  // namespace editor

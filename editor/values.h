@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -94,5 +95,16 @@ static_assert([] {
 int32_t GETVALUE(int item);
 // Stores a number into item 1..10 (INITHEALTH takes its low 16 bits).
 void SETVALUE(int item, int32_t value);
+
+// Fields that lie side by side in the file, as one run of bytes: a save writes each run at once
+// (three for the ten fields).
+struct FieldRun {
+  int64_t offset;                    // where the run starts
+  std::vector<unsigned char> bytes;  // its fields' little-endian images, in file order
+};
+// The runs of the file's fields, holding the values in memory.
+std::vector<FieldRun> FIELDRUNS();
+// Takes the values from runs laid out as FIELDRUNS lays them (a run read from the file).
+void SETFROMRUNS(const std::vector<FieldRun>& runs);
 
 }  // namespace editor
