@@ -13,18 +13,13 @@
 
 #include "e2e/doom.h"
 #include "e2e/moves.h"
+#include "e2e/needs.h"
 #include "e2e/tmux.h"
 
 namespace {
 
 using e2e::Launch;
 using e2e::Tmux;
-
-// strace runs and may trace a child here (a container can forbid ptrace).
-bool canstrace() {
-  std::string out;
-  return e2e::runcommand({"strace", "-q", "-o", "/dev/null", "true"}, nullptr, &out, &out) == 0;
-}
 
 // The text as strace -xx prints it, every byte as \xHH (as a regular expression).
 std::string hexed(const std::string& text) {
@@ -39,13 +34,11 @@ std::string hexed(const std::string& text) {
 }
 
 TEST(E2eSave, SyncsTheFileAfterItsLastWrite) {
-  if (!canstrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  // LeakSanitizer cannot run under ptrace: a sanitized build leaves leaks to the other tests.
-  const std::string noleakcheck = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
   ASSERT_TRUE(e2e::startdemo(
-      t, Launch().size(80, 50).run(noleakcheck +
-                                   "strace -f -q -xx -s 256 -e "
+      t, Launch().size(80, 50).run(e2e::kStrace +
+                                   "-f -q -xx -s 256 -e "
                                    "trace=openat,pwrite64,write,pwritev,pwritev2,writev,fsync,"
                                    "fdatasync -o trace.log \"$AMMOTUNE\"")))
       << t.screen();

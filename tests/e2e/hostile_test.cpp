@@ -27,6 +27,7 @@
 
 #include "e2e/doom.h"
 #include "e2e/moves.h"
+#include "e2e/needs.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 
@@ -50,11 +51,6 @@ std::string syscallof(pid_t pid) {
   return number;
 }
 
-// The program under strace. LeakSanitizer refuses to run under ptrace, so a sanitizer build
-// leaves it out for these runs.
-const std::string kStrace =
-    "env \"ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace ";
-
 // The sanitizers check memory through descriptors of their own, which a test of running out of
 // descriptors takes away from them.
 #if defined(__SANITIZE_ADDRESS__)
@@ -62,12 +58,6 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-// strace is there and may trace (a container may forbid ptrace), to hold up or fail the
-// program's system calls.
-bool havestrace() {
-  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-}
 
 // Waits until pid sits in system call number.
 bool waitsyscall(pid_t pid, const std::string& number) {
@@ -399,13 +389,15 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
 // The save in three writes, in file order: the two start-up fields apart, the 32 bytes of the
 // eight ammunition fields in one.
 TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
-  ASSERT_TRUE(e2e::startmenu(
-      t,
-      Launch().size(100, 55).run(kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"").keep()))
+  ASSERT_TRUE(
+      e2e::startmenu(t, Launch()
+                            .size(100, 55)
+                            .run(e2e::kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"")
+                            .keep()))
       << t.screen();
   e2e::super(t);
   ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
@@ -431,15 +423,15 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
 // SIGTERM while a save is under way (its last write held up): the save completes, all ten
 // values new, and only then the program dies of the signal.
 TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
   t.makedemo();
   const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(
       t, Launch()
              .size(100, 55)
-             .run(e2e::pane::pidline(kStrace + "-o trace.txt -e trace=pwrite64,fsync -e "
-                                               "inject=pwrite64:delay_enter=800000:when=3"))
+             .run(e2e::pane::pidline(e2e::kStrace + "-o trace.txt -e trace=pwrite64,fsync -e "
+                                                    "inject=pwrite64:delay_enter=800000:when=3"))
              .keep()))
       << t.screen();
   const pid_t program = childof(e2e::pane::programpid(t));
@@ -492,13 +484,13 @@ TEST(E2eHostile, TooSmallATerminalSaysTheSizes) {
 // DOOM.EXE swapped for a dangling symlink between the existence test and the open (the first
 // open held up by strace meanwhile): nothing is created at the link's target; the report.
 TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
-  if (!havestrace()) GTEST_SKIP() << "strace is not installed or may not trace here";
+  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
   t.makedemo();
   t.start(Launch()
               .size(100, 55)
-              .run(kStrace + "-o trace.txt -P DOOM.EXE -e trace=openat -e "
-                             "inject=openat:delay_exit=1000000:when=1 \"$AMMOTUNE\"")
+              .run(e2e::kStrace + "-o trace.txt -P DOOM.EXE -e trace=openat -e "
+                                  "inject=openat:delay_exit=1000000:when=1 \"$AMMOTUNE\"")
               .modes()
               .keep());
   ASSERT_TRUE(e2e::pane::waituntil([&t] {

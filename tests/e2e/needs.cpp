@@ -50,4 +50,9 @@ void need(std::initializer_list<Program> programs) {
   }
 }
 
+bool maytrace() {
+  need({{"strace", "strace"}});
+  return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
 }  // namespace e2e

@@ -27,4 +27,13 @@ bool inci();
 // Ends the running test through cannotrun() when one of these programs is not on PATH.
 void need(std::initializer_list<Program> programs);
 
+// The start of a shell command that runs a program under strace, for the tests that watch, hold
+// up or fail its system calls. LeakSanitizer refuses to run under ptrace, so a sanitizer build
+// leaves it out there.
+inline const std::string kStrace =
+    "env \"ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace ";
+// strace may trace a child here: the test ends through need() without strace, and gets false
+// where the machine forbids tracing (a container without ptrace), for it to skip.
+bool maytrace();
+
 }  // namespace e2e
