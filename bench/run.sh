@@ -38,22 +38,11 @@ if ! command -v tmux >/dev/null 2>&1; then
   exit 1
 fi
 
-SOCK="ammotune-bench-$$"
-SOCKPATH=""
-WORK=""
-bt() {
-  tmux -L "$SOCK" -f /dev/null "$@"
-}
-# Kills our own tmux server (and only that one) and removes this round's files.
-stop() {
-  bt kill-server 2>/dev/null || :
-  if [ -n "$SOCKPATH" ]; then rm -f "$SOCKPATH"; fi
-  SOCKPATH=""
-  if [ -n "$WORK" ]; then rm -rf "$WORK"; fi
-  WORK=""
-}
+# The private tmux server's calls and its end, shared with tools/screenshot.sh.
+# shellcheck source=bench/session.sh
+. "$(dirname "$0")/session.sh"
 results=$(mktemp "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
-trap 'stop; rm -f "$results"' EXIT
+trap 'session_stop; rm -f "$results"' EXIT
 trap 'exit 130' INT TERM
 
 # The menu's fifteen texts, as ammotune shows them, for whiptail and dialog.
@@ -117,7 +106,7 @@ settle() {
     tries=$((tries + 1))
     if [ "$tries" -gt 500 ]; then
       echo "$1: no output after 5 s; its pane shows:" >&2
-      bt capture-pane -p -t "=$1:" >&2
+      session_tmux capture-pane -p -t "=$1:" >&2
       exit 1
     fi
     sleep 0.01
@@ -145,20 +134,20 @@ launch() {
   : >"$WORK/$1.out"
   mkfifo "$WORK/$1.go"
   if [ "$1" = ammotune ]; then "$mkdemo" "$WORK/$1/DOOM.EXE"; fi
-  bt new-session -d -s "$1" -x 80 -y 50 -c "$WORK/$1" "read go <'$WORK/$1.go'; $(command_of "$1")"
+  session_tmux new-session -d -s "$1" -x 80 -y 50 -c "$WORK/$1" "read go <'$WORK/$1.go'; $(command_of "$1")"
   if [ -z "$SOCKPATH" ]; then
-    SOCKPATH=$(bt display-message -p '#{socket_path}')
-    bt set-option -g status off
-    bt set-option -g escape-time 0
+    SOCKPATH=$(session_tmux display-message -p '#{socket_path}')
+    session_tmux set-option -g status off
+    session_tmux set-option -g escape-time 0
   fi
-  bt resize-window -t "=$1:" -x 80 -y 50
-  shape=$(bt display-message -p -t "=$1:" '#{pane_width}x#{pane_height}')
+  session_tmux resize-window -t "=$1:" -x 80 -y 50
+  shape=$(session_tmux display-message -p -t "=$1:" '#{pane_width}x#{pane_height}')
   if [ "$shape" != "80x50" ]; then
     echo "the tmux pane of $1 is $shape, not 80x50" >&2
     exit 1
   fi
-  bt pipe-pane -o -t "=$1:" "cat >>'$WORK/$1.out'"
-  eval "pid_$1=$(bt display-message -p -t "=$1:" '#{pane_pid}')"
+  session_tmux pipe-pane -o -t "=$1:" "cat >>'$WORK/$1.out'"
+  eval "pid_$1=$(session_tmux display-message -p -t "=$1:" '#{pane_pid}')"
 }
 
 cputime() {
@@ -183,6 +172,7 @@ itemafter() {
 round() {
   r=$1
   shift
+  SOCK="ammotune-bench-$$"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
   for p in "$@"; do launch "$p"; done
   # Start-up, one program at a time; the pane's shell is waiting to exec it.
@@ -199,7 +189,7 @@ round() {
     key=$(movekey "$i")
     for p in "$@"; do
       before=$(size "$p")
-      bt send-keys -t "=$p:" "$key"
+      session_tmux send-keys -t "=$p:" "$key"
       settle "$p" 20 "$before"
     done
     i=$((i + 1))
@@ -212,7 +202,7 @@ round() {
   # The highlight must stand where the moves put it: none went missing.
   want=$(itemafter "$moves")
   row=$((14 + want))
-  shown=$(bt capture-pane -p -e -t =ammotune: -S $((row - 1)) -E $((row - 1)))
+  shown=$(session_tmux capture-pane -p -e -t =ammotune: -S $((row - 1)) -E $((row - 1)))
   case $shown in
     *'[97m'[A-Z]*) ;;
     *)
@@ -231,9 +221,9 @@ round() {
     # shellcheck disable=SC2154 # f, t, s0, s1, m and i0 are set by the eval
     echo "$r $p $f $((t - f)) $((s1 - s0)) $((m - s1)) $((i1 - i0)) $hwm" >>"$results"
     if [ -n "$keep" ]; then cp "$WORK/$p.out" "$keep/$r-$p.out"; fi
-    bt send-keys -t "=$p:" "$(quitkey_of "$p")"
+    session_tmux send-keys -t "=$p:" "$(quitkey_of "$p")"
   done
-  stop
+  session_stop
 }
 
 if [ -n "$keep" ]; then mkdir -p "$keep"; fi
