@@ -96,33 +96,16 @@ for p in whiptail dialog; do
 done
 
 size() {
-  wc -c <"$WORK/$1.out" | tr -d ' '
+  session_size "$WORK/$1.out"
 }
 
 # Waits until what program $1 wrote has grown past $3 bytes and then stood still $2 ms.
 settle() {
-  tries=0
-  while [ "$(size "$1")" -le "$3" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 500 ]; then
-      echo "$1: no output after 5 s; its pane shows:" >&2
-      session_tmux capture-pane -p -t "=$1:" >&2
-      exit 1
-    fi
-    sleep 0.01
-  done
-  last=$(size "$1")
-  still=0
-  while [ "$still" -lt "$2" ]; do
-    sleep 0.01
-    now=$(size "$1")
-    if [ "$now" -eq "$last" ]; then
-      still=$((still + 10))
-    else
-      still=0
-      last=$now
-    fi
-  done
+  if ! session_settle "$2" "$3" "$WORK/$1.out"; then
+    echo "$1: its pane shows:" >&2
+    session_tmux capture-pane -p -t "=$1:" >&2
+    exit 1
+  fi
 }
 
 # A session of its own for program $1, its pane waiting on a FIFO so that the recording and the

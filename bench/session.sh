@@ -3,7 +3,9 @@
 # tmux pane on a private server, with everything it writes recorded, on a fresh demo DOOM.EXE.
 #
 # session_start BIN MKDEMO  sets SOCK, WORK, PANEPID; the output goes to $WORK/out
-# session_settle MS         waits until the output has grown and then stayed still MS milliseconds
+# session_settle MS [BEFORE [FILE]]
+#                           waits until the output ($WORK/out, or FILE) has grown past BEFORE
+#                           bytes (what it was) and then stayed still MS milliseconds
 # session_keys KEY...       tmux send-keys to the pane
 # session_stop              kills our own tmux server and removes $WORK
 
@@ -32,7 +34,7 @@ session_stop() {
 }
 
 session_size() {
-  wc -c <"$WORK/out" | tr -d ' '
+  wc -c <"${1:-$WORK/out}" | tr -d ' '
 }
 
 # Millisecond sleeps without GNU extensions where possible; sleep 0.01 works on Linux and BSD.
@@ -42,10 +44,11 @@ session_nap() {
 
 session_settle() {
   quiet=$1
-  before=${2:-$(session_size)}
+  file=${3:-$WORK/out}
+  before=${2:-$(session_size "$file")}
   tries=0
   # First wait (up to 5 s) for the output to grow past what it was ...
-  while [ "$(session_size)" -le "$before" ]; do
+  while [ "$(session_size "$file")" -le "$before" ]; do
     tries=$((tries + 1))
     if [ "$tries" -gt 500 ]; then
       echo "no output from the program after 5 s" >&2
@@ -54,11 +57,11 @@ session_settle() {
     session_nap
   done
   # ... then until it has stood still for the quiet time.
-  last=$(session_size)
+  last=$(session_size "$file")
   still=0
   while [ "$still" -lt "$quiet" ]; do
     session_nap
-    now=$(session_size)
+    now=$(session_size "$file")
     if [ "$now" -eq "$last" ]; then
       still=$((still + 10))
     else
