@@ -12,6 +12,7 @@
 #include "support/consoletest.h"
 #include "support/golden.h"
 #include "support/keyscript.h"
+#include "support/named.h"
 #include "tui/console.h"
 #include "tui/errors.h"
 #include "tui/progend.h"
@@ -19,6 +20,8 @@
 #include "tui/status.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using testing_support::ConsoleTest;
 using testing_support::keyscript;
@@ -205,10 +208,6 @@ struct BurstCase {
   tui::Position cell;  // a cell the burst's characters covered and its editing key blanked
 };
 
-void PrintTo(const BurstCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HealthDialogBurst : public ConsoleTest, public ::testing::WithParamInterface<BurstCase> {};
 
 TEST_P(HealthDialogBurst, ShowsWhatTheKeysShowTypedOneAtATime) {
@@ -266,10 +265,6 @@ struct BreakCase {
   const char* name;    // which key
   const char* script;  // the keys; those after the break key are typed ahead
 };
-
-void PrintTo(const BreakCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class BreakTest : public ConsoleTest, public ::testing::WithParamInterface<BreakCase> {};
 

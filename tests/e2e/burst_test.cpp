@@ -9,8 +9,11 @@
 #include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::kHealthPrompt;
 using e2e::Launch;
@@ -25,10 +28,6 @@ struct Burst {
   std::string ready;                // shows once the editor has taken them
   std::vector<std::string> keys;    // then these, tmux key names, one key each
 };
-
-void PrintTo(const Burst& b, std::ostream* os) {
-  *os << b.name;
-}
 
 // What a pane showed at the end.
 struct Shown {

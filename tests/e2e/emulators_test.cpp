@@ -18,8 +18,11 @@
 #include "e2e/needs.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::Emulator;
 using e2e::Shot;
@@ -753,10 +756,6 @@ struct Resize {
   int cols = 80;                     // the window's size at start
   int rows = 24;
 };
-
-void PrintTo(const Resize& r, std::ostream* os) {
-  *os << r.name;
-}
 
 class E2eResize : public ::testing::TestWithParam<Resize> {
  protected:

@@ -5,8 +5,11 @@
 #include "e2e/doom.h"
 #include "e2e/moves.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::Launch;
 using e2e::Tmux;
@@ -15,10 +18,6 @@ struct Leave {
   const char* name;               // test name
   std::vector<std::string> keys;  // the keys that end the program from the first menu
 };
-
-void PrintTo(const Leave& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class E2eEnd : public ::testing::TestWithParam<Leave> {};
 

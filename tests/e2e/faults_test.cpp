@@ -16,8 +16,11 @@
 #include "e2e/moves.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::choose;
 using e2e::edit;
@@ -156,10 +159,6 @@ struct Ending {
   bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
 };
 
-void PrintTo(const Ending& e, std::ostream* os) {
-  *os << e.name;
-}
-
 class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
 
 // A terminating signal ends the program at once, without a prompt: the terminal restored,
@@ -198,10 +197,6 @@ struct Place {
   const char* name;  // test name
   bool editing;      // the line editor waits (else the menu)
 };
-
-void PrintTo(const Place& p, std::ostream* os) {
-  *os << p.name;
-}
 
 class E2eStop : public ::testing::TestWithParam<Place> {};
 

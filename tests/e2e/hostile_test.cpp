@@ -30,8 +30,11 @@
 #include "e2e/needs.h"
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::edit;
 using e2e::kAmountPrompt;
@@ -121,10 +124,6 @@ struct LeaseEnd {
   const char* name;  // test name
   int signo;         // what ends the wait
 };
-
-void PrintTo(const LeaseEnd& e, std::ostream* os) {
-  *os << e.name;
-}
 
 class E2eLease : public ::testing::TestWithParam<LeaseEnd> {};
 
@@ -299,10 +298,6 @@ struct HangUp {
   const char* line;  // shell text that runs the program, its status to status.txt
 };
 
-void PrintTo(const HangUp& h, std::ostream* os) {
-  *os << h.name;
-}
-
 class E2eHangUp : public ::testing::TestWithParam<HangUp> {};
 
 // The terminal goes away (tmux's server killed, as closing a window does) while the dialog has
@@ -337,10 +332,6 @@ struct Swap {
   const char* message;  // the report
   bool replace;         // another file takes the name (else the name is gone)
 };
-
-void PrintTo(const Swap& s, std::ostream* os) {
-  *os << s.name;
-}
 
 class E2eSaveTarget : public ::testing::TestWithParam<Swap> {};
 

@@ -5,8 +5,11 @@
 #include "e2e/doom.h"
 #include "e2e/moves.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::choose;
 using e2e::kAmountPrompt;
@@ -75,10 +78,6 @@ struct Preset {
   e2e::Values values;  // what it sets
 };
 
-void PrintTo(const Preset& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class E2ePreset : public ::testing::TestWithParam<Preset> {};
 
 // A preset shows in the next pass's panel and "SAVE CHANGES" writes its column, every field at
@@ -112,10 +111,6 @@ struct Answer {
   std::vector<std::string> keys;  // the answer to the question
   bool written;                   // the edit reaches the file
 };
-
-void PrintTo(const Answer& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class E2eQuestion : public ::testing::TestWithParam<Answer> {};
 
@@ -239,10 +234,6 @@ struct Input {
   int status;          // its exit status
   const char* report;  // text the report in out.txt holds, or nullptr
 };
-
-void PrintTo(const Input& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class E2eInputEnd : public ::testing::TestWithParam<Input> {};
 

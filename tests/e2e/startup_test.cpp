@@ -6,8 +6,11 @@
 
 #include "e2e/moves.h"
 #include "e2e/tmux.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::kKeyPrompt;
 using e2e::Launch;
@@ -24,10 +27,6 @@ struct Fault {
   bool doomfile;        // DOOM.EXE is the demo file
   const char* message;  // the report's message
 };
-
-void PrintTo(const Fault& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class E2eStartupFault : public ::testing::TestWithParam<Fault> {};
 

@@ -22,8 +22,11 @@
 #include "e2e/pane.h"
 #include "e2e/tmux.h"
 #include "e2e/xterm.h"
+#include "support/named.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 using e2e::Launch;
 using e2e::Tmux;
@@ -229,10 +232,6 @@ struct Ending {
   std::string output = "-";       // how standard output, redirected to a file, starts ("" for
                                   // empty); "-": not redirected
 };
-
-void PrintTo(const Ending& e, std::ostream* os) {
-  *os << e.name;
-}
 
 class E2eWineEnding : public E2eWine, public ::testing::WithParamInterface<Ending> {};
 
