@@ -21,6 +21,7 @@
 
 #include "e2e/needs.h"
 #include "e2e/tmux.h"
+#include "tui/colours.h"
 
 namespace e2e {
 namespace {
@@ -68,22 +69,15 @@ constexpr Palette kMltermPalette = [] {
   p[8] = {0x50, 0x50, 0x50};
   return p;
 }();
-constexpr Palette kVtePalette = {{{0x00, 0x00, 0x00},
-                                  {0xaa, 0x00, 0x00},
-                                  {0x00, 0xaa, 0x00},
-                                  {0xaa, 0x55, 0x00},
-                                  {0x00, 0x00, 0xaa},
-                                  {0xaa, 0x00, 0xaa},
-                                  {0x00, 0xaa, 0xaa},
-                                  {0xaa, 0xaa, 0xaa},
-                                  {0x55, 0x55, 0x55},
-                                  {0xff, 0x55, 0x55},
-                                  {0x55, 0xff, 0x55},
-                                  {0xff, 0xff, 0x55},
-                                  {0x55, 0x55, 0xff},
-                                  {0xff, 0x55, 0xff},
-                                  {0x55, 0xff, 0xff},
-                                  {0xff, 0xff, 0xff}}};
+// VTE's is the PC's own, in the terminal's colour order.
+constexpr Palette kVtePalette = [] {
+  Palette p{};
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    const tui::Rgb c = tui::PCPALETTE[static_cast<std::size_t>(tui::pcof(ansi))];
+    p[static_cast<std::size_t>(ansi)] = {c.r, c.g, c.b};
+  }
+  return p;
+}();
 constexpr Palette kKittyPalette = {{{0x00, 0x00, 0x00},
                                     {0xcc, 0x04, 0x03},
                                     {0x19, 0xcb, 0x00},
