@@ -304,6 +304,10 @@ class E2eWineconsole : public ::testing::Test {
     if (const auto setup = winsetup()) {
       e2e::runcommand({setup->runner, xprefix(*setup).string(), "cmd", "/c", "exit"}, nullptr,
                       nullptr, nullptr);
+      // Its wine server, started without a display, lingers a few seconds; a console started
+      // meanwhile would join it and show nowhere, so the test waits for it to end.
+      e2e::runcommand({"env", "WINEPREFIX=" + xprefix(*setup).string(), "wineserver", "-w"},
+                      nullptr, nullptr, nullptr);
     }
   }
   static std::filesystem::path xprefix(const WinSetup& setup) {
