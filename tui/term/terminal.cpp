@@ -23,6 +23,7 @@
 #include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 #include "tui/term/terminfo.h"
+#include "tui/term/vtconsole.h"
 
 namespace tui::term {
 
@@ -139,6 +140,7 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  bool console() const { return caps_.linuxconsole && vt_.active(); }
   void askcursorshape();
   template <typename Done>
   bool waitsignals(int ms, Done done);
@@ -152,6 +154,7 @@ class TerminalBackend final : public Backend {
   bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
+  VtConsole vt_;                    // the display's virtual console, when it is one
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
   TermCaps caps_;                   // what terminfo says about the display
   Keyboard keyboard_;               // standard input, and the keys it sends
@@ -179,7 +182,9 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
                                      : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
-      utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
+      vt_(display_),
+      // A console in UTF-8 mode takes UTF-8 whatever the locale says.
+      utf8_(setup.utf8 ? *setup.utf8 : vt_.utf8() || localeisutf8()),
       caps_(display_ >= 0
                 ? LOADTERMINFO(setup.term != nullptr ? setup.term : std::getenv("TERM"), display_)
                 : TermCaps{}),
@@ -188,6 +193,7 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
+  if (console()) keyboard_.adjustkeys([this](std::string key) { return vt_.modified(key); });
   if (const int err = INSTALLSIGNALS(); err != 0) {
     signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
   }
@@ -216,13 +222,21 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
   takekeyboard();
   const bool fits = startcols_ >= columns && startrows_ >= rows;
-  if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  // A console has no alternate screen: what it shows is kept to be put back at the end.
+  if (console() && (startcols_ != columns || startrows_ != rows)) vt_.keepscreen();
+  if (!fits && !(console() && vt_.grow(columns, rows) == VtGrow::Grown) &&
+      !resizewindow(columns, rows)) {
+    return SwitchResult::CannotShow;
+  }
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.linuxconsole,
                                      .bce = caps_.bce,
-                                     .cursorcolour = caps_.cursorcolour});
+                                     .cursorcolour = caps_.cursorcolour,
+                                     .smacs = caps_.smacs,
+                                     .rmacs = caps_.rmacs,
+                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string()});
   presented_ = false;  // a new renderer has no frame to repaint
   readsize();
   renderer_.resize(rows_, cols_);
@@ -280,6 +294,7 @@ void TerminalBackend::askcursorshape() {
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
   std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  if (!utf8_) modes += caps_.enacs;
   if (screen_ != Screen::Alternate) return modes;
   return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
@@ -471,6 +486,7 @@ void TerminalBackend::restore() {
     }
     draw(out);
   }
+  vt_.giveback();  // the screen cleared, the console's font and contents go back
   keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
@@ -495,10 +511,11 @@ std::string TerminalBackend::whycannotshow(int columns, int rows) {
   if (display_ < 0) return "no terminal to show the screen on";
   if (!caps_.usable) return "the terminal type can't place the cursor (TERM)";
   const std::string times = utf8_ ? " \u00D7 " : " x ";
-  std::string why = "the terminal is " + std::to_string(startcols_) + times +
-                    std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
-                    times + std::to_string(rows) +
-                    ": enlarge the window or start the terminal with ";
+  std::string why = std::string(console() ? "the console is " : "the terminal is ") +
+                    std::to_string(startcols_) + times + std::to_string(startrows_) +
+                    "; ammotune needs " + std::to_string(columns) + times + std::to_string(rows);
+  if (console()) return why + ": setfont with an 8-row font, or boot with vga=ext";
+  why += ": enlarge the window or start the terminal with ";
   if (startcols_ < columns) why += std::to_string(columns) + " columns";
   if (startcols_ < columns && startrows_ < rows) why += " and ";
   if (startrows_ < rows) why += std::to_string(rows) + " rows";

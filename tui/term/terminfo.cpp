@@ -72,6 +72,9 @@ TermCaps readentry() {
   caps.cursorcolour = capability("Cs");
   caps.resetcolour = capability("Cr");
   caps.acsc = capability("acsc");
+  caps.enacs = capability("enacs");
+  caps.smacs = capability("smacs");
+  caps.rmacs = capability("rmacs");
   caps.entryrows = std::max(tigetnum("lines"), 0);
   caps.entrycols = std::max(tigetnum("cols"), 0);
   for (const KeyName& k : kKeyNames) {
@@ -153,6 +156,10 @@ TermCaps xtermdefaults(int fd) {
 void fillin(TermCaps& caps, const std::string& name) {
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  if (caps.smacs.empty() || caps.rmacs.empty()) {
+    caps.smacs = seq::CHARSETDEC;
+    caps.rmacs = seq::CHARSETASCII;
+  }
   caps.askshape = caps.resetcursor.empty() && !caps.linuxconsole;
   if (caps.linuxconsole) {
     caps.resetcursor = seq::LINUXCURSORDEFAULT;
