@@ -38,47 +38,21 @@ struct TermFamily {
   bool console;  // the Linux console: cursor shapes of its own, no alternate screen
 };
 
-// Most specific first; the last row matches every terminal.
+// Most specific first; the last row matches every terminal. The columns are TermFamily's, in
+// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, console.
 inline constexpr std::array FAMILIES{
-    TermFamily{.name = "linux",
-               .termprefix = "linux",
-               .environment = "",
-               .resize = Resize::NoWindow,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = seq::LINUXCURSORDEFAULT,
-               .console = true},
+    TermFamily{"linux", "linux", "", Resize::NoWindow, CursorColour::Entry, seq::LINUXCURSORDEFAULT,
+               true},
     // konsole 22 takes TERM=xterm-256color and says who it is in its environment only.
-    TermFamily{.name = "konsole",
-               .termprefix = "xterm",
-               .environment = "KONSOLE_VERSION",
-               .resize = Resize::Faked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .console = false},
-    // Both blink on CSI 0 SP q while their own default is a steady block.
-    TermFamily{.name = "mlterm",
-               .termprefix = "mlterm",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Mlterm,
-               .ownshape = seq::CURSORBLOCK,
-               .console = false},
-    // It ignores OSC 112 and answers no question for the colour, so the end can't undo it; a
-    // cursor left grey beats one drawn in the default foreground, black on the program's black.
-    TermFamily{.name = "rxvt",
-               .termprefix = "rxvt",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Xterm,
-               .ownshape = seq::CURSORBLOCK,
-               .console = false},
-    TermFamily{.name = "other",
-               .termprefix = "",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .console = false},
+    TermFamily{"konsole", "xterm", "KONSOLE_VERSION", Resize::Faked, CursorColour::Entry, "",
+               false},
+    // Both blink on CSI 0 SP q while their own default is a steady block. rxvt-unicode ignores
+    // OSC 112 and answers no question for the colour, so the end can't undo it; a cursor left
+    // grey beats one drawn in the default foreground, black on the program's black.
+    TermFamily{"mlterm", "mlterm", "", Resize::Asked, CursorColour::Mlterm, seq::CURSORBLOCK,
+               false},
+    TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false},
+    TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false},
 };
 
 // The family of terminal type term (TERM), in this process's environment.
