@@ -140,7 +140,7 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
-  bool console() const { return caps_.linuxconsole && vt_.active(); }
+  bool console() const { return caps_.family->console && vt_.active(); }
   void askcursorshape();
   template <typename Done>
   bool waitsignals(int ms, Done done);
@@ -151,7 +151,6 @@ class TerminalBackend final : public Backend {
   void draw(std::string_view bytes) const;
 
   int input_;                       // the keyboard
-  bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
   VtConsole vt_;                    // the display's virtual console, when it is one
@@ -178,8 +177,6 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
-      windowgrows_(setup.windowgrows ? *setup.windowgrows
-                                     : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
       vt_(display_),
@@ -231,7 +228,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
-                                     .linuxconsole = caps_.linuxconsole,
+                                     .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
                                      .cursorcolour = caps_.cursorcolour,
                                      .smacs = caps_.smacs,
@@ -256,9 +253,8 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 // waits a short while for the new size. True when it came; otherwise the window is asked back
 // to its start-up size, if it changed at all.
 bool TerminalBackend::resizewindow(int columns, int rows) {
-  // Only a terminal that knows itself can be asked; the Linux console has no window, and one
-  // whose window would not really grow is not asked at all.
-  if (!caps_.known || caps_.linuxconsole || !windowgrows_) return false;
+  // Only a terminal that knows itself can be asked, and only one whose window would really grow.
+  if (!caps_.known || caps_.family->resize != Resize::Asked) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
   // SIGWINCH says the size came; the size is read again after every wake, and once at the end.
@@ -466,7 +462,7 @@ std::string TerminalBackend::restorestring(bool end) const {
   const bool giveback = end && resized_;
   if (giveback) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (giveback || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
+  if (giveback || (screen_ == Screen::Alternate && caps_.family->console)) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
