@@ -191,16 +191,29 @@ TEST(E2eVtConsole, VgaExtIsUsedAsItIs) {
   EXPECT_EQ(g.font(), font);
 }
 
-// A Lat15 font of 16 rows: replaced by the program's for the run, and back after a crash.
-TEST(E2eVtConsole, Lat15FontComesBackAfterACrash) {
+// A Lat15 font of 16 rows: replaced by the program's for the run, lent back for a stop, and
+// back after a crash.
+TEST(E2eVtConsole, Lat15FontComesBackForAStopAndAfterACrash) {
   Guest g(GuestSetup{});
   setfont(g, "Lat15-Fixed16");
   const std::string font = g.font();
-  g.start("ammotune");
+  // A shell with job control, as at a login: the program in a process group of its own, which
+  // can stop; once it has, the shell waits for the test to say when it is to go on.
+  g.start(
+      "set -m; ammotune; touch /tmp/stopped; while [ ! -e /tmp/go-on ]; do usleep 100000; done; "
+      "fg");
   const Cells cells{9, 8};
   const Image first = g.waitscreen(firstscreen(cells));
   EXPECT_EQ(g.size(), std::make_pair(50, 80));
   EXPECT_TRUE(ishalf(cells.shape(first, 1, 1), cells, 'l')) << "the program's own ▄";
+  // Stopped, the shell has the user's font; continued, the program has its own again.
+  g.sh("kill -TSTP $(pidof ammotune); while [ ! -e /tmp/stopped ]; do usleep 100000; done");
+  EXPECT_EQ(g.size(), std::make_pair(25, 80));
+  EXPECT_EQ(g.font(), font);
+  g.sh("touch /tmp/go-on; sleep 1");
+  EXPECT_EQ(g.size(), std::make_pair(50, 80));
+  const Image again = g.waitscreen(firstscreen(cells));
+  EXPECT_TRUE(ishalf(cells.shape(again, 1, 1), cells, 'l')) << "the program's own ▄ again";
   g.sh("kill -SEGV $(pidof ammotune)");
   EXPECT_EQ(g.status(), 128 + 11);
   EXPECT_EQ(g.size(), std::make_pair(25, 80));

@@ -363,6 +363,7 @@ void TerminalBackend::handlesignals() {
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
   if (screen_ != Screen::Unused) draw(restorestring(false));
+  vt_.lend();  // the shell has the console as the user had it
   keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
@@ -375,6 +376,7 @@ void TerminalBackend::reenter() {
   life_ = Life::Running;
   keyboard_.enterraw();
   if (screen_ == Screen::Unused) return;
+  vt_.takeagain();
   draw(takescreen());
   repaint();
 }

@@ -245,6 +245,8 @@ VtGrow VtConsole::grow(int columns, int rows) {
     return VtGrow::Refused;
   }
   grown_ = true;
+  growncols_ = columns;
+  grownrows_ = rows;
   winsize now{};
   if (::ioctl(fd_, TIOCGWINSZ, &now) != 0 || now.ws_col < columns || now.ws_row < rows) {
     givebackkept();
@@ -282,6 +284,7 @@ void VtConsole::keepscreen() {
   kept.screen = std::move(screen);
   std::atomic_signal_fence(std::memory_order_release);
   keptready = 1;
+  kept_ = true;
 }
 
 void VtConsole::giveback() {
@@ -290,6 +293,23 @@ void VtConsole::giveback() {
   std::atomic_signal_fence(std::memory_order_acq_rel);
   givebackkept();
   grown_ = false;
+  kept_ = false;
+}
+
+void VtConsole::lend() {
+  if (lent_ || (!grown_ && !kept_)) return;
+  lent_ = true;
+  regrow_ = grown_;
+  const bool keep = kept_;
+  giveback();
+  kept_ = keep;
+}
+
+void VtConsole::takeagain() {
+  if (!lent_) return;
+  lent_ = false;
+  if (kept_) keepscreen();
+  if (regrow_) grow(growncols_, grownrows_);
 }
 
 void VTEMERGENCYGIVEBACK() {

@@ -51,10 +51,19 @@ class VtConsole {
   // Puts back what grow() and keepscreen() took: the user's font, its map and the size, then the
   // screen's contents. The screen is to be cleared first. Calls after the first do nothing.
   void giveback();
+  // For a stop: gives back what giveback() does, to take it again (the screen kept afresh, the
+  // font loaded again) when the program goes on.
+  void lend();
+  void takeagain();
 
  private:
-  int fd_ = -1;         // the display, when it is a virtual terminal
-  bool grown_ = false;  // the program's font is loaded
+  int fd_ = -1;          // the display, when it is a virtual terminal
+  bool grown_ = false;   // the program's font is loaded
+  int growncols_ = 0;    // for the size grow() was asked for
+  int grownrows_ = 0;    //
+  bool kept_ = false;    // keepscreen() found the contents readable
+  bool lent_ = false;    // given back for a stop
+  bool regrow_ = false;  // the font is to be loaded again after it
 };
 
 // For the crash handler: what giveback() does, from storage prepared beforehand, without
