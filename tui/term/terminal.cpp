@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tui/errors.h"
 #include "tui/term/cp437.h"
@@ -190,7 +191,8 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
-  if (console()) keyboard_.adjustkeys([this](std::string key) { return vt_.modified(key); });
+  if (console())
+    keyboard_.adjustkeys([this](std::string key) { return vt_.modified(std::move(key)); });
   if (const int err = INSTALLSIGNALS(); err != 0) {
     signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
   }

@@ -82,7 +82,7 @@ std::vector<unsigned char> ownfont() {
   std::vector<unsigned char> data(std::size_t{256} * kRowsPerGlyph, 0);
   const uint8_t* font = VGAFONT8();
   for (std::size_t g = 0; g < 256; ++g) {
-    std::copy_n(font + g * kFontHeight, kFontHeight, data.begin() + g * kRowsPerGlyph);
+    std::copy_n(font + g * kFontHeight, kFontHeight, data.data() + g * kRowsPerGlyph);
   }
   return data;
 }
