@@ -289,4 +289,44 @@ TEST(E2eVtConsole, LargerFbconGetsItsEarlierScreenBack) {
   EXPECT_NE(g.sh("cat /dev/vcs1").find("EARLIER-SCREEN-LINE"), std::string::npos);
 }
 
+// vgacon at 40 x 25: even an 8-row font leaves it too narrow. Error 5, with what would help on a
+// console, and the font as it was.
+TEST(E2eVtConsole, TooNarrowGetsTheConsoleHint) {
+  Guest g(GuestSetup{.append = {"vga=0x100"}});
+  ASSERT_EQ(g.size(), std::make_pair(25, 40));
+  const std::string font = g.font();
+  g.start("ammotune");
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("Hit any key") == std::string::npos; ++i) {
+    shown = g.sh("usleep 100000; cat /dev/vcs1");
+  }
+  EXPECT_NE(shown.find("Illegal function call"), std::string::npos) << shown;
+  g.sh("sleep 1");  // the prompt throws away keys typed before its short pause has passed
+  g.key("ret");
+  EXPECT_NE(g.status(), 0);
+  shown = g.sh("cat /dev/vcs1");
+  EXPECT_NE(shown.find("the console is 40"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("setfont with an 8-row font, or boot with vga=ext"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("enlarge the window"), std::string::npos) << shown;
+  EXPECT_EQ(g.size(), std::make_pair(25, 40));
+  EXPECT_EQ(g.font(), font);
+}
+
+// vgacon at 80 x 28 with a 14-row font has 392 lines, 49 rows of 8: a 7-row font gives 56.
+TEST(E2eVtConsole, Vgacon28RowsSwitchesToSevenRowGlyphs) {
+  Guest g(GuestSetup{.append = {"vga=0x0F03"}});
+  ASSERT_EQ(g.size(), std::make_pair(28, 80));
+  const std::string font = g.font();
+  g.start("ammotune");
+  const Cells cells{9, 7};
+  const Image first = g.waitscreen(firstscreen(cells));
+  EXPECT_EQ(g.size(), std::make_pair(56, 80));
+  EXPECT_TRUE(ishalf(cells.shape(first, 1, 1), cells, 'l')) << cells.shape(first, 1, 1);
+  g.key("esc");
+  EXPECT_EQ(g.status(), 0);
+  EXPECT_EQ(g.size(), std::make_pair(28, 80));
+  EXPECT_EQ(g.font(), font);
+}
+
 }  // namespace

@@ -225,6 +225,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (console() && (startcols_ != columns || startrows_ != rows)) vt_.keepscreen();
   if (!fits && !(console() && vt_.grow(columns, rows) == VtGrow::Grown) &&
       !resizewindow(columns, rows)) {
+    vt_.dropscreen();  // the report goes on the screen as it is, and stays
     return SwitchResult::CannotShow;
   }
   if (caps_.askshape) askcursorshape();

@@ -26,7 +26,8 @@ namespace {
 constexpr unsigned kMaxGlyphs = 512;    // the most a console font has
 constexpr unsigned kRowsPerGlyph = 32;  // KDFONTOP's layout: 32 rows of up to 4 bytes a glyph
 constexpr unsigned kBytesPerRow = 4;
-constexpr unsigned kFontHeight = 8;            // the height of the font loaded for 80 x 50
+constexpr unsigned kFontHeight = 8;   // the height of the fonts loaded for 80 x 50
+constexpr unsigned kLeastHeight = 6;  // and the least it may be made for a screen of fewer lines
 constexpr const char* kKernelFont = "VGA8x8";  // the kernel's own 8 x 8 font, by its name
 constexpr int kVtMajor = 4;                    // /dev/ttyN's major device number
 constexpr unsigned kVcsaHeader = 4;            // rows, columns, cursor column and row
@@ -77,20 +78,22 @@ std::vector<unipair> cp437map() {
   return map;
 }
 
-// The program's font in KDFONTOP's layout, eight rows a glyph.
-std::vector<unsigned char> ownfont() {
+// The program's font in KDFONTOP's layout, height rows a glyph: its eight rows, or as many of
+// them, evenly spread, as fit (the lowest go first).
+std::vector<unsigned char> ownfont(unsigned height) {
   std::vector<unsigned char> data(std::size_t{256} * kRowsPerGlyph, 0);
   const uint8_t* font = VGAFONT8();
   for (std::size_t g = 0; g < 256; ++g) {
-    std::copy_n(font + g * kFontHeight, kFontHeight, data.data() + g * kRowsPerGlyph);
+    for (std::size_t r = 0; r < height; ++r) {
+      data[g * kRowsPerGlyph + r] = font[g * kFontHeight + r * kFontHeight / height];
+    }
   }
   return data;
 }
 
-// Async-signal-safe: the crash handler calls it.
-void givebackkept() {
-  if (kept.fd < 0) return;
-  if (kept.font) {
+// Async-signal-safe, as the two below: the crash handler calls them.
+void givebackfont() {
+  if (kept.fd >= 0 && kept.font) {
     console_font_op op = kept.op;
     op.op = KD_FONT_OP_SET;
     op.flags = 0;
@@ -104,12 +107,22 @@ void givebackkept() {
     }
     kept.font = false;
   }
-  if (kept.vcsa >= 0) {
+}
+
+// The contents kept are written back (write), or let go.
+void givebackscreen(bool write) {
+  if (kept.vcsa < 0) return;
+  if (write) {
     [[maybe_unused]] const ssize_t n =
         ::pwrite(kept.vcsa, kept.screen.data(), kept.screen.size(), 0);
-    ::close(kept.vcsa);
-    kept.vcsa = -1;
   }
+  ::close(kept.vcsa);
+  kept.vcsa = -1;
+}
+
+void givebackkept() {
+  givebackfont();
+  givebackscreen(true);
 }
 
 // A key the console sends the same bytes for whatever the modifiers, and the keys it is with
@@ -210,9 +223,10 @@ VtGrow VtConsole::grow(int columns, int rows) {
   k.op.charcount = kMaxGlyphs;
   k.op.data = k.data.data();
   if (::ioctl(fd_, KDFONTOP, &k.op) != 0 || !readmap(fd_, k.map)) return VtGrow::Refused;
-  // The screen's pixel lines and columns stay as they are; the rows come from the font.
-  const unsigned lines = size.ws_row * k.op.height;
-  if (lines / kFontHeight < static_cast<unsigned>(rows)) return VtGrow::TooSmall;
+  // The screen's pixel lines stay as they are (vgacon's 400, or fewer under a 14-row font; the
+  // framebuffer's); the rows come from the font's height.
+  const unsigned height = std::min(kFontHeight, size.ws_row * k.op.height / rows);
+  if (height < kLeastHeight) return VtGrow::TooSmall;
   keptready = 0;
   std::atomic_signal_fence(std::memory_order_release);
   kept.fd = fd_;
@@ -228,20 +242,21 @@ VtGrow VtConsole::grow(int columns, int rows) {
   console_font_op def{};
   def.op = KD_FONT_OP_SET_DEFAULT;
   def.data = reinterpret_cast<unsigned char*>(name.data());
-  bool loaded = ::ioctl(fd_, KDFONTOP, &def) == 0 && def.height == kFontHeight;
+  bool loaded =
+      height == kFontHeight && ::ioctl(fd_, KDFONTOP, &def) == 0 && def.height == kFontHeight;
   if (!loaded) {
-    std::vector<unsigned char> data = ownfont();
+    std::vector<unsigned char> data = ownfont(height);
     console_font_op set{};
     set.op = KD_FONT_OP_SET;
     set.width = 8;
-    set.height = kFontHeight;
+    set.height = height;
     set.charcount = 256;
     set.data = data.data();
     loaded = ::ioctl(fd_, KDFONTOP, &set) == 0;
   }
   const std::vector<unipair> map = cp437map();
   if (!loaded || !writemap(fd_, map.data(), map.size())) {
-    givebackkept();
+    givebackfont();
     return VtGrow::Refused;
   }
   grown_ = true;
@@ -249,7 +264,7 @@ VtGrow VtConsole::grow(int columns, int rows) {
   grownrows_ = rows;
   winsize now{};
   if (::ioctl(fd_, TIOCGWINSZ, &now) != 0 || now.ws_col < columns || now.ws_row < rows) {
-    givebackkept();
+    givebackfont();
     grown_ = false;
     return VtGrow::TooSmall;
   }
@@ -258,7 +273,7 @@ VtGrow VtConsole::grow(int columns, int rows) {
 
 void VtConsole::keepscreen() {
   unsigned int dev = 0;
-  if (!active() || ::ioctl(fd_, TIOCGDEV, &dev) != 0) return;
+  if (kept_ || !active() || ::ioctl(fd_, TIOCGDEV, &dev) != 0) return;
   const dev_t d = static_cast<dev_t>(dev);  // new_encode_dev's form, which makedev decodes
   if (static_cast<int>(major(d)) != kVtMajor || minor(d) == 0 || minor(d) >= 64) return;
   const std::string path = "/dev/vcsa" + std::to_string(minor(d));
@@ -296,19 +311,23 @@ void VtConsole::giveback() {
   kept_ = false;
 }
 
+void VtConsole::dropscreen() {
+  givebackscreen(false);
+  kept_ = false;
+}
+
 void VtConsole::lend() {
   if (lent_ || (!grown_ && !kept_)) return;
   lent_ = true;
   regrow_ = grown_;
-  const bool keep = kept_;
+  rekeep_ = kept_;
   giveback();
-  kept_ = keep;
 }
 
 void VtConsole::takeagain() {
   if (!lent_) return;
   lent_ = false;
-  if (kept_) keepscreen();
+  if (rekeep_) keepscreen();
   if (regrow_) grow(growncols_, grownrows_);
 }
 

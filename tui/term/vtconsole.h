@@ -41,13 +41,17 @@ class VtConsole {
   std::string modified(std::string key) const;
 
   // Makes the console at least columns x rows, by loading an 8-row font where it has fewer
-  // rows: the kernel's own 8 x 8 font where the driver offers it by name, else the program's.
+  // rows: the kernel's own 8 x 8 font where the driver offers it by name, else the program's
+  // (with fewer rows where the screen has fewer lines than 8 for each).
   // The user's font, map and size are kept to be put back.
   VtGrow grow(int columns, int rows);
   // The program's font is loaded.
   bool grown() const { return grown_; }
-  // Keeps what the console shows (through /dev/vcsaN, where it can be read), to be put back.
+  // Keeps what the console shows (through /dev/vcsaN, where it can be read), to be put back;
+  // once only, until it is given back.
   void keepscreen();
+  // Lets the contents kept go: what the program shows instead (a report) stays at the end.
+  void dropscreen();
   // Puts back what grow() and keepscreen() took: the user's font, its map and the size, then the
   // screen's contents. The screen is to be cleared first. Calls after the first do nothing.
   void giveback();
@@ -61,9 +65,10 @@ class VtConsole {
   bool grown_ = false;   // the program's font is loaded
   int growncols_ = 0;    // for the size grow() was asked for
   int grownrows_ = 0;    //
-  bool kept_ = false;    // keepscreen() found the contents readable
+  bool kept_ = false;    // the contents are kept
   bool lent_ = false;    // given back for a stop
   bool regrow_ = false;  // the font is to be loaded again after it
+  bool rekeep_ = false;  // and the contents kept again
 };
 
 // For the crash handler: what giveback() does, from storage prepared beforehand, without
