@@ -261,7 +261,7 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
     const std::string ask = "\necho __UP''" + std::to_string(tries) + "__\n";
     if (::write(serial_, ask.data(), ask.size()) < 0) break;
     if (readuntil(serial_, serialbuf_, marker, 2000)) break;
-    if (tries > 60) throw std::runtime_error("the guest did not boot: " + readfile(log));
+    if (tries > 60) throw std::runtime_error("the guest did not boot; QEMU's log: " + log);
   }
   sleepms(300);
   std::string rest;
@@ -336,7 +336,9 @@ std::string Guest::sh(const std::string& command, int timeoutms) {
     throw std::runtime_error("the serial port is gone");
   }
   if (!readuntil(serial_, serialbuf_, marker, timeoutms)) {
-    throw std::runtime_error("no answer to " + command + ": " + serialbuf_);
+    const std::size_t tail = serialbuf_.size() > 100 ? serialbuf_.size() - 100 : 0;
+    throw std::runtime_error("no answer to " + command.substr(0, 60) +
+                             "; last seen: " + serialbuf_.substr(tail));
   }
   std::string out = serialbuf_.substr(0, serialbuf_.find(marker));
   serialbuf_.erase(0, serialbuf_.find(marker) + marker.size());

@@ -144,6 +144,17 @@ int32_t guestfield(Guest& g, const testing_support::Field& f) {
 
 constexpr const char* kTty1 = "/dev/tty1";
 
+// What /dev/vcs1 gives, a screen's characters without line ends, as its rows.
+std::string rows(const std::string& screen, std::size_t cols) {
+  std::string out;
+  for (std::size_t at = 0; at < screen.size(); at += cols) {
+    std::string row = screen.substr(at, cols);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += "\n" + row;
+  }
+  return out;
+}
+
 void setfont(Guest& g, const std::string& font) {
   g.sh(std::string("setfont -C ") + kTty1 + " /usr/share/consolefonts/" + font + ".psf");
 }
@@ -300,15 +311,15 @@ TEST(E2eVtConsole, TooNarrowGetsTheConsoleHint) {
   for (int i = 0; i < 100 && shown.find("Hit any key") == std::string::npos; ++i) {
     shown = g.sh("usleep 100000; cat /dev/vcs1");
   }
-  EXPECT_NE(shown.find("Illegal function call"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Illegal function call"), std::string::npos) << rows(shown, 40);
   g.sh("sleep 1");  // the prompt throws away keys typed before its short pause has passed
   g.key("ret");
   EXPECT_NE(g.status(), 0);
   shown = g.sh("cat /dev/vcs1");
-  EXPECT_NE(shown.find("the console is 40"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("the console is 40"), std::string::npos) << rows(shown, 40);
   EXPECT_NE(shown.find("setfont with an 8-row font, or boot with vga=ext"), std::string::npos)
-      << shown;
-  EXPECT_EQ(shown.find("enlarge the window"), std::string::npos) << shown;
+      << rows(shown, 40);
+  EXPECT_EQ(shown.find("enlarge the window"), std::string::npos) << rows(shown, 40);
   EXPECT_EQ(g.size(), std::make_pair(25, 40));
   EXPECT_EQ(g.font(), font);
 }
