@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -242,6 +243,7 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
   const std::string log = file("qemu.log").string();
   qemu_ = ::fork();
   if (qemu_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed (a timeout) takes its guest along
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
@@ -251,6 +253,16 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
+  try {
+    connect(mon, ser, log);
+  } catch (...) {
+    stop();  // the destructor of a guest that never was doesn't run
+    throw;
+  }
+}
+
+// The monitor and the serial shell, once the guest has booted.
+void Guest::connect(const std::string& mon, const std::string& ser, const std::string& log) {
   monitor_ = connectto(mon);
   serial_ = connectto(ser);
   std::string greeting;
@@ -261,7 +273,12 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
     const std::string ask = "\necho __UP''" + std::to_string(tries) + "__\n";
     if (::write(serial_, ask.data(), ask.size()) < 0) break;
     if (readuntil(serial_, serialbuf_, marker, 2000)) break;
-    if (tries > 60) throw std::runtime_error("the guest did not boot; QEMU's log: " + log);
+    if (tries > 60) {
+      std::string said = readfile(log);
+      said.erase(0, said.size() > 150 ? said.size() - 150 : 0);
+      std::replace(said.begin(), said.end(), '\n', ' ');
+      throw std::runtime_error("the guest did not boot; QEMU said: " + said);
+    }
   }
   sleepms(300);
   std::string rest;
@@ -270,6 +287,10 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
 }
 
 Guest::~Guest() {
+  stop();
+}
+
+void Guest::stop() {
   if (monitor_ >= 0) {
     const std::string quit = "quit\n";
     [[maybe_unused]] const ssize_t n = ::write(monitor_, quit.data(), quit.size());
@@ -282,8 +303,11 @@ Guest::~Guest() {
       ::waitpid(qemu_, &status, 0);
     }
   }
+  qemu_ = -1;
   if (monitor_ >= 0) ::close(monitor_);
   if (serial_ >= 0) ::close(serial_);
+  monitor_ = -1;
+  serial_ = -1;
 }
 
 void Guest::writeinitramfs(const std::string& path) {

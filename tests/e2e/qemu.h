@@ -45,7 +45,8 @@ class Guest : public Session {
   // Keys through the monitor: QEMU's names ("ctrl-right", "ret", "1").
   void key(const std::string& name);
   void keys(const std::vector<std::string>& names);
-  // What the display shows now.
+  // What the display shows now; with AMMOTUNE_VT_SHOTS=folder in the environment, each one is
+  // kept there as a PPM file, to look at.
   Image screen();
   // Takes screens until ok is true of one, for up to ms; the last screen taken.
   Image waitscreen(const std::function<bool(const Image&)>& ok, int ms = 30000);
@@ -54,6 +55,8 @@ class Guest : public Session {
   std::string font();
 
  private:
+  void connect(const std::string& mon, const std::string& ser, const std::string& log);
+  void stop();
   std::string monitor(const std::string& command);
   void writeinitramfs(const std::string& path);
 
