@@ -11,9 +11,9 @@
 #include <deque>
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
-#include "tui/term/keydecoder.h"
+#include "tui/keys.h"
 #include "tui/win/winkeys.h"
 
 namespace tui::win {
@@ -96,7 +96,7 @@ CONSOLE_CURSOR_INFO cursorinfo(CursorShape shape) {
 // The console's character and attribute for a cell: the glyph of its code, the blink bit masked.
 CHAR_INFO charinfo(Cell cell) {
   CHAR_INFO c{};
-  c.Char.UnicodeChar = static_cast<WCHAR>(term::CP437UNICODE(cell.ch));
+  c.Char.UnicodeChar = static_cast<WCHAR>(CP437UNICODE(cell.ch));
   c.Attributes = static_cast<WORD>(cell.attr & 0x7FU);
   return c;
 }
@@ -404,7 +404,7 @@ void WinConsole::plainoutput(std::string_view text, std::optional<Position> at) 
       if (ch == '\n') {
         out += "\r\n";
       } else {
-        term::APPENDUTF8(out, term::CP437UNICODE(static_cast<uint8_t>(ch)));
+        APPENDUTF8(out, CP437UNICODE(static_cast<uint8_t>(ch)));
       }
     }
     DWORD written = 0;
@@ -420,7 +420,7 @@ void WinConsole::plainoutput(std::string_view text, std::optional<Position> at) 
     if (ch == '\n') {
       out += L"\r\n";
     } else {
-      out += static_cast<wchar_t>(term::CP437UNICODE(static_cast<uint8_t>(ch)));
+      out += static_cast<wchar_t>(CP437UNICODE(static_cast<uint8_t>(ch)));
     }
   }
   DWORD written = 0;
