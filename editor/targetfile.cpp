@@ -108,14 +108,16 @@ class SaveLock {
     return lock;
   }
   // Locks a run's bytes, waiting while another save holds them; false when the file takes no
-  // lock.
+  // lock. Before a wait, a terminating signal that has come already ends the program.
   static bool setlock(const FieldRun& run) {
     struct flock lock = region(run, F_WRLCK);
-    while (::fcntl(TARGETFD, F_OFD_SETLKW, &lock) != 0) {
-      if (errno != EINTR) return false;
+    if (::fcntl(TARGETFD, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    for (;;) {
       tui::CHECKSIGNALS();
+      if (::fcntl(TARGETFD, F_OFD_SETLKW, &lock) == 0) return true;
+      if (errno != EINTR) return false;
     }
-    return true;
   }
   void release() {
     for (; held_ > 0; --held_) {

@@ -60,6 +60,11 @@ bool firstwritedone(const Tmux& t) {
   });
 }
 
+// The slowed save's last write, that of the run of eight, is done.
+bool lastwritedone(const Tmux& t) {
+  return t.text("trace.txt").find(", " + std::to_string(e2e::kRunStart) + ")") != std::string::npos;
+}
+
 // The system call a process is in, as /proc tells it, or "" when it runs or is gone.
 std::string syscallof(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
@@ -84,8 +89,10 @@ TEST(E2eSaveLock, OverlappingSavesLeaveOneInstancesTenValues) {
   ASSERT_NO_FATAL_FAILURE(startsecond(second, slowed));
   e2e::save(slowed);
   ASSERT_TRUE(firstwritedone(slowed)) << "the slowed save never wrote";
+  ASSERT_FALSE(lastwritedone(slowed)) << "the saves did not overlap";
   e2e::save(second);  // while the slowed one waits before its second write
   ASSERT_TRUE(second.waitend()) << second.screen();
+  EXPECT_TRUE(lastwritedone(slowed)) << "the second save ended before the first was done";
   ASSERT_TRUE(slowed.waitend()) << slowed.screen();
   EXPECT_EQ(slowed.status(), 0);
   EXPECT_EQ(second.status(), 0);
@@ -114,9 +121,7 @@ TEST(E2eSaveLock, TermWhileWaitingForAnotherSaveEndsAtOnce) {
   EXPECT_EQ(second.status(), 128 + SIGTERM);
   // Of the slowed save's 800 ms of held-up writes, the last has not been made yet.
   EXPECT_EQ(slowed.status(), -1) << "the end waited for the other save";
-  EXPECT_EQ(slowed.text("trace.txt").find(", " + std::to_string(e2e::kRunStart) + ")"),
-            std::string::npos)
-      << slowed.text("trace.txt");
+  EXPECT_FALSE(lastwritedone(slowed)) << slowed.text("trace.txt");
   ASSERT_TRUE(slowed.waitend()) << slowed.screen();
   EXPECT_EQ(slowed.status(), 0);
   EXPECT_EQ(holds(slowed.bytes(), original), "SUPER");
