@@ -418,13 +418,14 @@ TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
 
 // On a display that already had the size, the end leaves the last screen, including what was
 // drawn after the last wait, with the cursor at the start of the row below the lowest row drawn
-// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls.
+// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls. From
+// there down the rows are erased (ED 0) in the terminal's own colours (the SGR 0 before it).
 TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
   struct Case {
     int row;                  // where Q is drawn after the last wait
     std::string_view cursor;  // how the end places the cursor
   };
-  for (const Case c : {Case{7, "\x1b[8H"}, Case{50, "\x1b[50H\n"}}) {
+  for (const Case c : {Case{7, "\x1b[8H\x1b[J"}, Case{50, "\x1b[50H\n\x1b[J"}}) {
     open(50, 80);
     auto b = make();
     ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
