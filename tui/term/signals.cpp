@@ -133,7 +133,7 @@ int TAKESIGNAL() {
 }
 
 bool SIGNALSREAD() {
-  return !stash.empty();
+  return !stash.empty() || endsignal != 0;
 }
 
 namespace {

@@ -33,8 +33,8 @@ bool SIGNALNOTED(int signo);
 // A read of the self-pipe has been refused again and again since this was last asked: what it
 // holds stays there, and a wait on it would wake at once.
 bool PIPEREFUSED();
-// Signals that ENDINGSIGNAL read from the self-pipe wait to be taken: a wait on the pipe would
-// not see them, so none may block meanwhile.
+// Signals that ENDINGSIGNAL read from the self-pipe wait to be taken, or a terminating one has
+// come: a wait on the pipe would not see them, so none may block meanwhile.
 bool SIGNALSREAD();
 // What a crash does to the terminal before dying: restore written to displayfd (-1: nothing),
 // and modes set on modesfd (when modes isn't null).
