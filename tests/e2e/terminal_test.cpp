@@ -159,7 +159,7 @@ TEST_F(PtyTest, SizeRule) {
 }
 
 // A window smaller than the screen is asked to grow. When it does, the program draws on it and
-// the end asks for the start-up size back and leaves the screen blank; when it grows too little
+// the end asks for the start-up size back with the earlier output kept; when it grows too little
 // (a window manager's limit), it is asked back at once and the screen can't be shown.
 TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
   struct Case {
@@ -185,7 +185,8 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
     const std::string end = sent();
     if (c.result == SwitchResult::Switched) {
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
-      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t\x1b[H\x1b[2J")) << end;
+      // Off the alternate screen, the start-up size asked back; the normal screen not erased.
+      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t")) << end;
     } else {
       EXPECT_EQ(out, "\x1b[8;24;80t");  // asked back, nothing drawn
       EXPECT_EQ(end, "");

@@ -535,7 +535,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // SGR 0, the cursor visible in its default shape and colour, keypad-transmit off, autowrap on;
 // off the alternate screen when it was borrowed, the normal screen coming back as it was; and at
 // the end (not for a stop, after which the program goes on), when the window was resized, its
-// start-up size back and the screen blank.
+// start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
   if (renderer_.shapechanged()) out += caps_.resetcursor;
@@ -545,10 +545,9 @@ std::string TerminalBackend::restorestring(bool end) const {
   out += seq::PASTEOFF;
   out += seq::AUTOWRAPON;
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
-  const bool giveback = end && resized_;
-  if (giveback) out += resizerequest(startrows_, startcols_);
+  if (end && resized_) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (giveback || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
+  if (screen_ == Screen::Alternate && caps_.linuxconsole) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
