@@ -179,7 +179,6 @@ class TerminalBackend final : public Backend {
   std::string leavebelow(bool end) const;
 
   int input_;                       // the keyboard
-  bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
@@ -210,8 +209,6 @@ class TerminalBackend final : public Backend {
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
-      windowgrows_(setup.windowgrows ? *setup.windowgrows
-                                     : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
       utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
@@ -257,7 +254,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
-                                     .linuxconsole = caps_.linuxconsole,
+                                     .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
                                      .cursorcolour = caps_.cursorcolour});
   presented_ = false;  // a new renderer has no frame to repaint
@@ -280,9 +277,8 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 // waits a short while for the new size. True when it came; otherwise the window is asked back
 // to its start-up size, if it changed at all.
 bool TerminalBackend::resizewindow(int columns, int rows) {
-  // Only a terminal that knows itself can be asked; the Linux console has no window, and one
-  // whose window would not really grow is not asked at all.
-  if (!caps_.known || caps_.linuxconsole || !windowgrows_) return false;
+  // Only a terminal that knows itself can be asked, and only one whose window would really grow.
+  if (!caps_.known || caps_.family->resize != Resize::Asked) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
   // SIGWINCH says the size came; the size is read again after every wake, and once at the end.
@@ -547,7 +543,7 @@ std::string TerminalBackend::restorestring(bool end) const {
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
   if (end && resized_) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (screen_ == Screen::Alternate && caps_.linuxconsole) {
+  if (screen_ == Screen::Alternate && caps_.family->console) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
