@@ -221,7 +221,9 @@ TEST(E2eEndColours, BelowTheLastScreenTheTerminalsOwn) {
     for (std::size_t x = 0; x < cells[y - 1].size(); ++x) {
       const e2e::Cell& c = cells[y - 1][x];
       EXPECT_EQ(c.bg, -1) << "column " << x + 1 << ", row " << y << ": " << c.glyph;
-      if (c.glyph != " ") EXPECT_EQ(c.fg, -1) << "column " << x + 1 << ", row " << y;
+      if (c.glyph != " ") {
+        EXPECT_EQ(c.fg, -1) << "column " << x + 1 << ", row " << y;
+      }
     }
   }
   EXPECT_EQ(e2e::Tmux::at(t.lines(), 2, 2, 14), "INITIAL HEALTH") << t.screen();
