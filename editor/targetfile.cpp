@@ -74,61 +74,15 @@ void commit() {
   }
 }
 
-// Holds the bytes a save writes against another instance's save, from before the signals are
-// held to after the commit, so that two saves follow one another and the file keeps one of
-// them whole. The lock is advisory and the open file's own (an OFD lock): a program that takes
-// none is not held back, and a second descriptor of this process would not share it. The wait
-// gives way to a terminating signal, which the handlers let interrupt it; a file system that
-// keeps no locks is saved to without one.
-class SaveLock {
- public:
-  explicit SaveLock(const std::vector<FieldRun>& runs) : runs_(runs) {
-    // The runs in file order, as every instance takes them: two saves never wait on each other.
-    try {
-      for (const FieldRun& run : runs_) {
-        if (!setlock(run)) break;
-        ++held_;
-      }
-    } catch (...) {
-      release();
-      throw;
-    }
-  }
-  ~SaveLock() { release(); }
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
-
- private:
-  static struct flock region(const FieldRun& run, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(run.offset);
-    lock.l_len = static_cast<off_t>(run.bytes.size());
-    return lock;
-  }
-  // Locks a run's bytes, waiting while another save holds them; false when the file takes no
-  // lock. Before a wait, a terminating signal that has come already ends the program.
-  static bool setlock(const FieldRun& run) {
-    struct flock lock = region(run, F_WRLCK);
-    if (::fcntl(TARGETFD, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-    for (;;) {
-      tui::CHECKSIGNALS();
-      if (::fcntl(TARGETFD, F_OFD_SETLKW, &lock) == 0) return true;
-      if (errno != EINTR) return false;
-    }
-  }
-  void release() {
-    for (; held_ > 0; --held_) {
-      struct flock lock = region(runs_[held_ - 1], F_UNLCK);
-      ::fcntl(TARGETFD, F_OFD_SETLK, &lock);
-    }
-  }
-
-  const std::vector<FieldRun>& runs_;  // the runs locked, in file order
-  std::size_t held_ = 0;               // how many of them, from the first
-};
+// The region of a run's bytes, for fcntl.
+struct flock region(const FieldRun& run, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(run.offset);
+  lock.l_len = static_cast<off_t>(run.bytes.size());
+  return lock;
+}
 
 // Opens DOOM.EXE; an interruption by a terminating signal ends the program there (an open that
 // a lease holds up can last the lease-break time), any other is tried again.
@@ -192,6 +146,25 @@ void checkstillnamed() {
 }  // namespace
 
 namespace filelayer {
+
+// The save's lock is advisory and the open file's own (an OFD lock): a program that takes none
+// is not held back, and a second descriptor of this process would not share it. The handlers
+// let a signal interrupt the wait; one that has come already ends the program before it.
+bool lockrun(const FieldRun& run) {
+  struct flock lock = region(run, F_WRLCK);
+  if (::fcntl(TARGETFD, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+  for (;;) {
+    tui::CHECKSIGNALS();
+    if (::fcntl(TARGETFD, F_OFD_SETLKW, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void unlockrun(const FieldRun& run) {
+  struct flock lock = region(run, F_UNLCK);
+  ::fcntl(TARGETFD, F_OFD_SETLK, &lock);
+}
 
 namespace {
 
@@ -310,7 +283,7 @@ void WRITEVALUES() {
   const std::vector<FieldRun> runs = FIELDRUNS();
   // The lock first: its wait, which may be long, is no part of the save and gives way to
   // signals; the check is of the file as this save finds it.
-  const SaveLock lock(runs);
+  const filelayer::SaveLock lock(runs);
   checkstillnamed();
   {
     const SaveHold hold;

@@ -47,6 +47,26 @@ void CLOSETARGET() {
 
 namespace filelayer {
 
+SaveLock::SaveLock(const std::vector<FieldRun>& runs) : runs_(runs) {
+  try {
+    for (const FieldRun& run : runs_) {
+      if (!lockrun(run)) break;
+      ++held_;
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+SaveLock::~SaveLock() {
+  release();
+}
+
+void SaveLock::release() {
+  for (; held_ > 0; --held_) unlockrun(runs_[held_ - 1]);
+}
+
 std::string SAVEDFIELDS(int64_t stored, bool uncommitted) {
   // The fields by what became of them, each list in menu order.
   enum Fate : std::size_t { Written, Partly, Kept };

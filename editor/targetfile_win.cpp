@@ -104,53 +104,9 @@ void writerun(const FieldRun& run) {
 // for overlapped waits, so a blocking lock could not give way to a close of the window.
 constexpr DWORD LOCKRETRYMS = 20;
 
-// Holds the bytes a save writes against another instance's save, for the save alone: two saves
-// follow one another, so the file keeps one of them whole. Windows enforces such a lock on the
-// other handles' reads and writes of those bytes, for the few milliseconds of a save. The wait
-// ends the program when the window closes; a file that takes no lock is saved without one.
-class SaveLock {
- public:
-  explicit SaveLock(const std::vector<FieldRun>& runs) : runs_(runs) {
-    // The runs in file order, as every instance takes them: two saves never wait on each other.
-    try {
-      for (const FieldRun& run : runs_) {
-        if (!setlock(run)) break;
-        ++held_;
-      }
-    } catch (...) {
-      release();
-      throw;
-    }
-  }
-  ~SaveLock() { release(); }
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
-
- private:
-  static DWORD length(const FieldRun& run) { return static_cast<DWORD>(run.bytes.size()); }
-  static bool setlock(const FieldRun& run) {
-    for (;;) {
-      OVERLAPPED o = at(run.offset);
-      if (LockFileEx(targethandle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                     length(run), 0, &o) != 0) {
-        return true;
-      }
-      if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
-      tui::CHECKSIGNALS();
-      Sleep(LOCKRETRYMS);
-    }
-  }
-  void release() {
-    for (; held_ > 0; --held_) {
-      const FieldRun& run = runs_[held_ - 1];
-      OVERLAPPED o = at(run.offset);
-      UnlockFileEx(targethandle(), 0, length(run), 0, &o);
-    }
-  }
-
-  const std::vector<FieldRun>& runs_;  // the runs locked, in file order
-  std::size_t held_ = 0;               // how many of them, from the first
-};
+DWORD length(const FieldRun& run) {
+  return static_cast<DWORD>(run.bytes.size());
+}
 
 // The held file is still the one named DOOM.EXE: not deleted, and the name not taken by
 // another file since. A save never goes to a file that the name no longer reaches.
@@ -215,6 +171,26 @@ HANDLE opennamed(filelayer::Access access, DWORD disposition) {
 }  // namespace
 
 namespace filelayer {
+
+// Windows enforces the save's lock on other handles' reads and writes of those bytes, for the
+// few milliseconds of a save.
+bool lockrun(const FieldRun& run) {
+  for (;;) {
+    OVERLAPPED o = at(run.offset);
+    if (LockFileEx(targethandle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   length(run), 0, &o) != 0) {
+      return true;
+    }
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
+    tui::CHECKSIGNALS();
+    Sleep(LOCKRETRYMS);
+  }
+}
+
+void unlockrun(const FieldRun& run) {
+  OVERLAPPED o = at(run.offset);
+  UnlockFileEx(targethandle(), 0, length(run), 0, &o);
+}
 
 Opened openexisting(Access access) {
   return descriptor(opennamed(access, OPEN_EXISTING));
@@ -281,7 +257,7 @@ void WRITEVALUES() {
   const std::vector<FieldRun> runs = FIELDRUNS();
   // The lock first: its wait is no part of the save; the check is of the file as this save
   // finds it.
-  const SaveLock lock(runs);
+  const filelayer::SaveLock lock(runs);
   checkname();
   for (const FieldRun& run : runs) writerun(run);
   // The commit: the written runs handed to the disk.
