@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,9 +231,16 @@ TEST_F(WinTargetFileTest, AReadOnlyFileOpensAndRefusesTheSave) {
 // waits and writes nothing meanwhile; a close of the window ends the wait, nothing written, and
 // once the lock is gone the save writes all ten fields.
 TEST_F(WinTargetFileTest, ASaveWaitsForAnotherSavesLockAndThenWritesAll) {
-  testing_support::MemoryBackend backend;  // what the wait asks about signals
-  tui::Backend* const previous = tui::CONSOLE.backend;
-  tui::CONSOLE.backend = &backend;
+  // What the wait asks about signals, for this test alone.
+  struct OnBackend {
+    testing_support::MemoryBackend backend;
+    tui::Backend* previous = std::exchange(tui::CONSOLE.backend, &backend);
+    OnBackend() = default;
+    OnBackend(const OnBackend&) = delete;
+    OnBackend& operator=(const OnBackend&) = delete;
+    ~OnBackend() { tui::CONSOLE.backend = previous; }
+  } on;
+  testing_support::MemoryBackend& backend = on.backend;
   write("DOOM.EXE", patterned());
   editor::OPENTARGET();
   editor::READVALUES();
@@ -269,7 +277,6 @@ TEST_F(WinTargetFileTest, ASaveWaitsForAnotherSavesLockAndThenWritesAll) {
   const int number = raised(editor::WRITEVALUES);
   holder.join();
   CloseHandle(other);
-  tui::CONSOLE.backend = previous;
   EXPECT_EQ(number, kOk);
   EXPECT_TRUE(untouched) << "the save wrote while the other held its lock";
   const std::vector<uint8_t> after = read();
