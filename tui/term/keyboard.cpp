@@ -1,9 +1,6 @@
 #include "tui/term/keyboard.h"
 
 #include <poll.h>
-#if defined(__APPLE__)
-#include <sys/select.h>
-#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,29 +28,15 @@ struct Ready {
 };
 
 // Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit); not at
-// all while signals already read from the pipe wait to be taken. macOS
-// documents poll(2) as broken on terminal devices: there, select does the same wait.
+// all while signals already read from the pipe wait to be taken.
 Ready waitready(int input, int timeoutms) {
   if (SIGNALSREAD()) return Ready{false, false, false, true};
   const int signalfd = SIGNALFD();
-#if defined(__APPLE__)
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(input, &readable);
-  if (signalfd >= 0) FD_SET(signalfd, &readable);
-  timeval limit{timeoutms / 1000, static_cast<suseconds_t>(timeoutms % 1000) * 1000};
-  const int n = ::select(std::max(input, signalfd) + 1, &readable, nullptr, nullptr,
-                         timeoutms < 0 ? nullptr : &limit);
-  if (n < 0) return Ready{true, true, false, true};
-  const bool in = FD_ISSET(input, &readable) != 0;
-  return Ready{false, in, in, signalfd >= 0 && FD_ISSET(signalfd, &readable) != 0};
-#else
   std::array<pollfd, 2> fds{{{input, POLLIN, 0}, {signalfd, POLLIN, 0}}};
   const int n = ::poll(fds.data(), signalfd >= 0 ? 2 : 1, timeoutms);
   if (n < 0) return Ready{true, true, false, true};
   // A hang-up counts as input: the read that follows finds it.
   return Ready{false, fds[0].revents != 0, (fds[0].revents & POLLIN) != 0, fds[1].revents != 0};
-#endif
 }
 
 }  // namespace

@@ -26,8 +26,6 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // Standard input is a terminal: raw mode and decoding, not a byte per key.
-  bool isterminal() const { return tty_; }
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
 
