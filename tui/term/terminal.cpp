@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
 #include "tui/term/keyboard.h"
 #include "tui/term/render.h"
 #include "tui/term/sequences.h"
