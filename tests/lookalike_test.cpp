@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/grid.h"
-#include "tui/term/cp437.h"
 #include "tui/term/render.h"
 
 namespace {
 
+using tui::CP437SHOWN;
 using tui::CursorShape;
 using tui::Grid;
-using tui::term::CP437SHOWN;
 using tui::term::Renderer;
 using tui::term::RenderOptions;
 

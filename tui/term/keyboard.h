@@ -26,8 +26,6 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // Standard input is a terminal: raw mode and decoding, not a byte per key.
-  bool isterminal() const { return tty_; }
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
   // What a key decoded from the terminal's bytes is, as it is read: for a terminal that sends the
@@ -36,11 +34,13 @@ class Keyboard {
   void adjustkeys(KeyAdjust adjust) { adjust_ = std::move(adjust); }
 
   // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
-  // that Ctrl+C is still a SIGINT while the program opens its file.
-  void take();
+  // that Ctrl+C is still a SIGINT while the program opens its file. Gives 0, or the errno of
+  // the terminal that refused raw mode (its modes could not be read or set).
+  int take();
   bool taken() const { return taken_; }
-  // Raw mode on again (after a stop, once taken) and off (the modes as found).
-  void enterraw();
+  // Raw mode on again (after a stop, once taken; 0 or the errno, as take) and off (the modes
+  // as found).
+  int enterraw();
   void leaveraw();
   // The input's descriptor and the modes found at start, for the crash restore; -1 and null
   // while raw mode is off.
@@ -69,6 +69,7 @@ class Keyboard {
   Read readredirected();
   bool fill(bool readable);
   void tick();
+  void backoff();
 
   int input_;               // the keyboard
   bool tty_;                // it is a terminal
@@ -76,6 +77,8 @@ class Keyboard {
   KeyAdjust adjust_;        // makes a decoded key the one pressed, or empty
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
+  int modeserror_ = 0;      // the errno of reading them from a terminal that refused, or 0
+  bool stalled_ = false;    // a read was refused (interrupted, or would block) since the last wait
   bool raw_ = false;        // raw mode is set
   bool taken_ = false;      // the program reads keys: raw mode belongs on
   KeyDecoder decoder_;      // bytes to keys

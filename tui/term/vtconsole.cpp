@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "tui/cp437.h"
+#include "tui/keyrows.h"
 #include "tui/keys.h"
-#include "tui/term/cp437.h"
 
 namespace tui::term {
 
@@ -125,59 +126,24 @@ void givebackkept() {
   givebackscreen(true);
 }
 
-// A key the console sends the same bytes for whatever the modifiers, and the keys it is with
-// Ctrl, Alt and Shift held (0: the same key).
-struct Modified {
-  int key;    // a scan code, or -Tab for the Tab character
-  int ctrl;   // its scan code with Ctrl
-  int alt;    // with Alt
-  int shift;  // with Shift
-};
-constexpr int kTab = -'\t';
-constexpr std::array<Modified, 11> kModified{{
-    {scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT, 0},
-    {scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT, 0},
-    {scan::UP, scan::CTRLUP, scan::ALTUP, 0},
-    {scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN, 0},
-    {scan::HOME, scan::CTRLHOME, scan::ALTHOME, 0},
-    {scan::END, scan::CTRLEND, scan::ALTEND, 0},
-    {scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP, 0},
-    {scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN, 0},
-    {scan::INS, scan::CTRLINS, scan::ALTINS, 0},
-    {scan::DEL, scan::CTRLDEL, scan::ALTDEL, 0},
-    {kTab, 0, 0, scan::SHIFTTAB},
-}};
-
 }  // namespace
 
 std::string VtConsole::modified(std::string key) const {
-  int code = 0;
   if (key == "\t") {
-    code = kTab;
-  } else if (ISEXTENDED(key)) {
-    code = SCANOF(key);
-  } else {
-    return key;
+    return (shiftstate() & SHIFTBIT) != 0 ? EXTENDEDKEY(scan::SHIFTTAB) : key;
   }
-  const auto* m = std::find_if(kModified.begin(), kModified.end(),
-                               [code](const Modified& k) { return k.key == code; });
-  if (m == kModified.end()) {
-    // Ctrl+F1..F10: the console sends F1..F10's own bytes with Ctrl held.
-    if (code >= scan::F1 && code <= scan::F10 && (shiftstate() & CTRLBIT) != 0) {
-      return EXTENDEDKEY(scan::CTRLF1 + code - scan::F1);
-    }
-    return key;
-  }
+  if (!ISEXTENDED(key)) return key;
+  const int code = SCANOF(key);
+  const auto* row = std::find_if(KEYROWS.begin(), KEYROWS.end(),
+                                 [code](const KeyCodes& k) { return k.plain == code; });
+  if (row == KEYROWS.end()) return key;
+  // The console sends Shift+F1..F10 as the bytes of other function keys (F11, F12 and on), so
+  // Shift held over a function key says nothing of it.
   const int state = shiftstate();
-  int to = 0;
-  if ((state & CTRLBIT) != 0) {
-    to = m->ctrl;
-  } else if ((state & ALTBIT) != 0) {
-    to = m->alt;
-  } else if ((state & SHIFTBIT) != 0) {
-    to = m->shift;
-  }
-  return to != 0 ? EXTENDEDKEY(to) : key;
+  const bool fkey = row >= &FKEYROW(1);
+  const int to = MODIFIEDCODE(*row, !fkey && (state & SHIFTBIT) != 0, (state & CTRLBIT) != 0,
+                              (state & ALTBIT) != 0);
+  return to != code ? EXTENDEDKEY(to) : key;
 }
 
 VtConsole::VtConsole(int fd) {

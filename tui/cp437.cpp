@@ -1,10 +1,10 @@
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-namespace tui::term {
+namespace tui {
 
 namespace {
 
@@ -136,4 +136,4 @@ char CP437DEC(uint8_t code) {
   return c == ' ' ? '\0' : c;
 }
 
-}  // namespace tui::term
+}  // namespace tui
