@@ -72,10 +72,9 @@ std::vector<unipair> cp437map() {
   std::vector<unipair> map;
   for (int code = 0; code < 256; ++code) {
     const char32_t u = CP437UNICODE(static_cast<uint8_t>(code));
-    if (code == 0 && u == U' ') continue;  // the blank of code 0 is the space's
+    if (code == 0) continue;  // a blank, as the space is: the space stays the space's
     map.push_back(unipair{static_cast<unsigned short>(u), static_cast<unsigned short>(code)});
   }
-  // The no-break space shows as 255's blank; the font has no other glyph for it.
   return map;
 }
 
