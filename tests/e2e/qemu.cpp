@@ -199,8 +199,12 @@ Guest::Guest(const GuestSetup& setup) : Session("ammotune-vt-") {
         {"setfont", "kbd"},
         {"ldd", "libc-bin"}});
   const std::string version = kernelversion();
-  if (version.empty())
+  if (version.empty()) {
     cannotrun("needs a kernel in /boot (Debian: apt-get install linux-image-amd64)");
+  }
+  if (::access(("/boot/vmlinuz-" + version).c_str(), R_OK) != 0) {
+    cannotrun("needs to read the kernel /boot/vmlinuz-" + version + ", which this user may not");
+  }
   for (const std::string& f : kFonts) {
     if (!fs::exists(kFontDir + f + ".psf.gz")) {
       cannotrun("needs the console font " + f + " (Debian: apt-get install console-setup-linux)");
