@@ -172,6 +172,7 @@ TEST(E2eVtConsole, VgaconSwitchesTo50RowsAndGivesEverythingBack) {
   const Cells cells{9, 8};
   const Image first = g.waitscreen(firstscreen(cells));
   EXPECT_EQ(g.size(), std::make_pair(50, 80));
+  EXPECT_NE(g.font(), font) << "the program's own font for the run";
   expectfirstscreen(first, cells);
 
   // MAXIMUM SHELLS: 456, Home, Right, Ctrl+End leaves 4; 7; Home, Ctrl+Right to the end; 8.
