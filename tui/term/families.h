@@ -35,7 +35,10 @@ struct TermFamily {
   // The cursor shape the terminal starts with, put back at the end where the entry has no Se
   // and the terminal doesn't say; empty: the usual CSI 0 SP q.
   std::string_view ownshape;
-  bool console;  // the Linux console: cursor shapes of its own, no alternate screen
+  // The Linux console: cursor shapes of its own, no alternate screen; on a virtual terminal
+  // (vtconsole.h), 50 rows by a font of its own, look-alikes for glyphs the user's font lacks,
+  // UTF-8 in its Unicode mode and the modified keys from its shift state.
+  bool console;
 };
 
 // Most specific first; the last row matches every terminal. The columns are TermFamily's, in
