@@ -35,6 +35,9 @@ struct TermFamily {
   // The cursor shape the terminal starts with, put back at the end where the entry has no Se
   // and the terminal doesn't say; empty: the usual CSI 0 SP q.
   std::string_view ownshape;
+  // It takes CSI 0 SP q as the shape its profile sets: that is put back at the end where the
+  // terminal doesn't say, whatever Se (often the borrowed xterm entry's steady block) says.
+  bool defaultshape;
   bool console;  // the Linux console: cursor shapes of its own, no alternate screen
 };
 
@@ -46,7 +49,16 @@ inline constexpr std::array FAMILIES{
                .resize = Resize::NoWindow,
                .cursorcolour = CursorColour::Entry,
                .ownshape = seq::LINUXCURSORDEFAULT,
+               .defaultshape = false,
                .console = true},
+    TermFamily{.name = "kitty",
+               .termprefix = "xterm-kitty",
+               .environment = "",
+               .resize = Resize::Asked,
+               .cursorcolour = CursorColour::Entry,
+               .ownshape = "",
+               .defaultshape = true,
+               .console = false},
     // konsole 22 takes TERM=xterm-256color and says who it is in its environment only.
     TermFamily{.name = "konsole",
                .termprefix = "xterm",
@@ -54,6 +66,17 @@ inline constexpr std::array FAMILIES{
                .resize = Resize::Faked,
                .cursorcolour = CursorColour::Entry,
                .ownshape = "",
+               .defaultshape = true,
+               .console = false},
+    // VTE (GNOME Terminal, tilix, terminator, xfce4-terminal, lxterminal) likewise, with
+    // TERM=xterm-256color, whose Se is a steady block where the profile's may blink.
+    TermFamily{.name = "vte",
+               .termprefix = "xterm",
+               .environment = "VTE_VERSION",
+               .resize = Resize::Asked,
+               .cursorcolour = CursorColour::Entry,
+               .ownshape = "",
+               .defaultshape = true,
                .console = false},
     // Both blink on CSI 0 SP q while their own default is a steady block.
     TermFamily{.name = "mlterm",
@@ -62,6 +85,7 @@ inline constexpr std::array FAMILIES{
                .resize = Resize::Asked,
                .cursorcolour = CursorColour::Mlterm,
                .ownshape = seq::CURSORBLOCK,
+               .defaultshape = false,
                .console = false},
     // It ignores OSC 112 and answers no question for the colour, so the end can't undo it; a
     // cursor left grey beats one drawn in the default foreground, black on the program's black.
@@ -71,6 +95,15 @@ inline constexpr std::array FAMILIES{
                .resize = Resize::Asked,
                .cursorcolour = CursorColour::Xterm,
                .ownshape = seq::CURSORBLOCK,
+               .defaultshape = false,
+               .console = false},
+    TermFamily{.name = "foot",
+               .termprefix = "foot",
+               .environment = "",
+               .resize = Resize::Asked,
+               .cursorcolour = CursorColour::Entry,
+               .ownshape = "",
+               .defaultshape = true,
                .console = false},
     TermFamily{.name = "other",
                .termprefix = "",
@@ -78,6 +111,7 @@ inline constexpr std::array FAMILIES{
                .resize = Resize::Asked,
                .cursorcolour = CursorColour::Entry,
                .ownshape = "",
+               .defaultshape = false,
                .console = false},
 };
 

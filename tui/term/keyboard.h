@@ -55,10 +55,10 @@ class Keyboard {
   void interrupt();
   // Throws away the keys typed ahead.
   void discard();
-  // After requests sent to the terminal: its answers, read for up to ms and ended early by the
-  // device attributes answer (CSI ? ... c) that the last request asks for. Keys typed meanwhile
-  // stay to be read as keys. Empty when the keyboard is not the terminal in raw mode.
-  std::string answers(int ms);
+  // The cursor style (DECSCUSR's 0..6) the terminal reported last, answering DECRQSS; -1 none.
+  int cursorstyle() const { return decoder_.cursorstyle(); }
+  // Device attributes answers read so far.
+  int attributesanswers() const { return decoder_.attributesanswers(); }
 
  private:
   Read readterminal(bool wait);
