@@ -13,7 +13,6 @@
 #include <csignal>
 #include <ctime>
 
-#include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 
 namespace tui::term {
@@ -106,7 +105,12 @@ void Keyboard::leaveraw() {
 }
 
 Keyboard::Read Keyboard::read(bool wait) {
-  return tty_ ? readterminal(wait) : readredirected();
+  if (!tty_) return readredirected();
+  // Keys that came in one read (a paste, a burst) are one batch, until all of them are taken.
+  const bool fresh = dry_ && decoder_.empty();
+  Read r = readterminal(wait);
+  r.fresh = fresh;
+  return r;
 }
 
 Keyboard::Read Keyboard::readterminal(bool wait) {
@@ -175,7 +179,8 @@ bool Keyboard::fill(bool readable) {
     if (n > 0) {
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
       fed = true;
-      if (static_cast<std::size_t>(n) < buf.size()) return fed;
+      dry_ = static_cast<std::size_t>(n) < buf.size();
+      if (dry_) return fed;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return fed;

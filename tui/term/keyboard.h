@@ -46,8 +46,9 @@ class Keyboard {
   // What a read came to: a key, a paste, none, the end of input, or a terminating signal. A
   // terminal that hangs up (end of file, EIO) reads as SIGHUP: its end is no end of input.
   struct Read {
-    KeyRead key;    // Key, Paste, None or EndOfInput
-    int signo = 0;  // a terminating signal arrived: key is None
+    KeyRead key;         // Key, Paste, None or EndOfInput
+    int signo = 0;       // a terminating signal arrived: key is None
+    bool fresh = false;  // the keys read before had all been taken: this read begins a batch
   };
   // The next key. With wait, blocks (without using the processor) until something comes.
   Read read(bool wait);
@@ -76,6 +77,7 @@ class Keyboard {
   KeyDecoder decoder_;      // bytes to keys
   int64_t clock_ = 0;       // ms when the decoder last heard of the time
   bool inputgone_ = false;  // the keyboard terminal hung up
+  bool dry_ = true;         // the last read took all the keyboard had sent
   bool ended_ = false;      // redirected input has ended
   int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
 };

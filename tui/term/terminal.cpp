@@ -169,6 +169,7 @@ class TerminalBackend final : public Backend {
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
   int emergencystyle_ = -1;                      // and the cursor style it puts back
+  bool rung_ = false;                            // the bell rang for the keys of this batch
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
 };
@@ -295,7 +296,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   }
 }
 
+// One bell for the keys of a batch: those refused together ring once.
 void TerminalBackend::bell() {
+  if (rung_) return;
+  rung_ = true;
   draw(seq::BEL);
 }
 
@@ -303,6 +307,7 @@ KeyRead TerminalBackend::readkey(bool wait) {
   takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
+  if (read.fresh) rung_ = false;
   if (keyboard_.cursorstyle() != emergencystyle_) armemergency();  // its restore uses the style
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
