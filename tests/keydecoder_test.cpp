@@ -393,10 +393,9 @@ TEST(KeyDecoder, TheCursorStyleReported) {
     keysof(d, r.bytes);
     EXPECT_EQ(d.cursorstyle(), r.style) << std::string(r.bytes).substr(1);
   }
-  // The last one reported counts, and clear() keeps it; device attributes answers are counted.
+  // The last one reported counts, and clear() keeps it.
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1bP1$r4 q\x1b\\a\x1b[?1;2c\x1bP1$r0 q\x1b\\"), Keys{"a"});
   d.clear();
   EXPECT_EQ(d.cursorstyle(), 0);
-  EXPECT_EQ(d.attributesanswers(), 1);
 }

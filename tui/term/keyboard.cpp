@@ -204,6 +204,14 @@ void Keyboard::interrupt() {
   }
 }
 
+void Keyboard::takeanswers() {
+  while (decoder_.next()) {
+  }
+  decoder_.elapse(KeyDecoder::ANSWERWAITMS);  // an answer cut short is over
+  while (decoder_.next()) {
+  }
+}
+
 void Keyboard::discard() {
   if (tty_) ::tcflush(input_, TCIFLUSH);
   decoder_.clear();

@@ -58,8 +58,9 @@ class Keyboard {
   void discard();
   // The cursor style (DECSCUSR's 0..6) the terminal reported last, answering DECRQSS; -1 none.
   int cursorstyle() const { return decoder_.cursorstyle(); }
-  // Device attributes answers read so far.
-  int attributesanswers() const { return decoder_.attributesanswers(); }
+  // At the end: the bytes read and not yet decoded are decoded for the answers among them; the
+  // keys among them are dropped, since the program takes no more.
+  void takeanswers();
 
  private:
   Read readterminal(bool wait);

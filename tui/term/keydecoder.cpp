@@ -231,7 +231,6 @@ std::optional<std::string> KeyDecoder::next() {
     start_ += decided.consume;
     age_ = 0;
     if (decided.style >= 0) style_ = decided.style;
-    if (decided.attributes) ++attributes_;
     if (start_ == pending_.size()) {
       pending_.clear();
       start_ = 0;
@@ -356,12 +355,7 @@ KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from, bool answer) cons
     if (!answer || n >= ANSWERLONGEST) return unfinished(n);
     return answertimedout() ? dropped(n) : waitinganswer(kAnswer);
   }
-  if (!isfinal(static_cast<unsigned char>(bytes[i]))) return dropped(i);
-  Step s = dropped(i + 1);
-  s.attributes = answer && bytes[2] == seq::DEVICEATTRIBUTESANSWER[2] &&
-                 bytes[i] == seq::DEVICEATTRIBUTESEND &&
-                 isparameter(static_cast<unsigned char>(bytes[i - 1]));
-  return s;
+  return dropped(isfinal(static_cast<unsigned char>(bytes[i])) ? i + 1 : i);
 }
 
 // A cursor position report, CSI row ; column R, whole: dropped.

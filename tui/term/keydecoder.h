@@ -60,8 +60,6 @@ class KeyDecoder {
   void clear();
   // The cursor style (DECSCUSR's 0..6) the terminal last reported, answering DECRQSS; -1 none.
   int cursorstyle() const { return style_; }
-  // How many device attributes answers (CSI ? ... c) have come.
-  int attributesanswers() const { return attributes_; }
 
   // ESC sequences and their keys, found by any view of the bytes.
   using Sequences = std::map<std::string, std::string, std::less<>>;
@@ -77,7 +75,6 @@ class KeyDecoder {
     bool paste = false;              // the bytes start or end a paste
     uint8_t waits = kSilence;        // while wait: what decides them when no more bytes come
     int style = -1;                  // the bytes are an answer reporting this cursor style
-    bool attributes = false;         // the bytes are a device attributes answer
   };
   static Step waiting() { return Step{true, 0, std::nullopt}; }
   static Step waitinganswer(uint8_t waits) {
@@ -120,7 +117,6 @@ class KeyDecoder {
   int silent_ = 0;                        // ms of silence since the last bytes
   int age_ = 0;                           // ms since the bytes pending began to wait
   int style_ = -1;                        // the cursor style last reported
-  int attributes_ = 0;                    // device attributes answers read
   int breaks_ = 0;                        // Ctrl+Breaks waiting to be read
   bool pasting_ = false;                  // inside a bracketed paste
   std::string paste_;                     // its characters so far

@@ -57,12 +57,7 @@ inline constexpr char POSITIONREPORTEND = 'R';
 // DECRQSS for DECSCUSR: asks for the cursor's style, answered as DCS 1 $ r Ps SP q ST.
 inline constexpr std::string_view CURSORSTYLEQUERY = "\x1bP$q q\x1b\\";
 inline constexpr std::string_view CURSORSTYLEANSWER = "\x1bP1$r";
-inline constexpr std::string_view CURSORSTYLEEND = " q";  // DECSCUSR's final bytes
-// Primary device attributes, answered as CSI ? Ps ; ... c: every terminal answers, so the
-// answer ends the wait for those that answer nothing else.
-inline constexpr std::string_view DEVICEATTRIBUTES = "\x1b[c";
-inline constexpr std::string_view DEVICEATTRIBUTESANSWER = "\x1b[?";
-inline constexpr char DEVICEATTRIBUTESEND = 'c';
+inline constexpr std::string_view CURSORSTYLEEND = " q";             // DECSCUSR's final bytes
 inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
 inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
 // mlterm leaves OSC 12 alone and sets the cursor's colour through its own configuration OSC.

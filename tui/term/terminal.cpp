@@ -258,13 +258,13 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
 }
 
 // The entry has no reset for the cursor's shape: the terminal is asked for the style it has now
-// (DECRQSS), and for its device attributes, which every terminal answers. Nothing waits for the
-// answers: the keys' decoder takes them whenever they come, and the end uses the style if it has
-// come by then. The keyboard must be this terminal in raw mode, where the answers are read.
+// (DECRQSS). Nothing waits for the answer: the keys' decoder takes it whenever it comes, and the
+// end uses the style if it has come by then. The keyboard must be this terminal in raw mode,
+// where the answer is read.
 void TerminalBackend::askcursorshape() {
   caps_.askshape = false;
   if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
-  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
+  draw(seq::CURSORSTYLEQUERY);
 }
 
 // The cursor's shape at the end: the style the terminal reported; else what the entry and the
@@ -464,6 +464,7 @@ std::string TerminalBackend::restorestring(bool end) const {
 void TerminalBackend::restore() {
   if (life_ == Life::Restored) return;
   if (screen_ != Screen::Unused && life_ == Life::Running) {
+    keyboard_.takeanswers();  // a style among the bytes read counts
     std::string out = restorestring();
     // The last screen stays: the shell's prompt goes below the lowest row drawn on, unless
     // plain output has moved the cursor on since. Below the bottom row, one line scrolls.
