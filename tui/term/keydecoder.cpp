@@ -301,7 +301,9 @@ KeyDecoder::Step KeyDecoder::escape() const {
   const std::size_t n = bytes.size();
   if (bytes.starts_with(seq::PASTESTART)) return Step{false, seq::PASTESTART.size(), {}, true};
   // A position report for row 1 has the bytes of xterm's F3 with a modifier; it is the report.
-  if (const std::optional<Step> report = positionreport()) return *report;
+  if (n >= 6 && isdigit(static_cast<unsigned char>(bytes[2])) && bytes[1] == seq::CSI[1]) {
+    if (const std::size_t report = positionreport(); report != 0) return dropped(report);
+  }
   // A key typed again or held down is found among the last few matched, without a walk
   // through the table's nodes, which the wait for the key leaves out of the processor's caches.
   // They are sequences that no other extends: the longest match wherever they start the bytes.
@@ -358,21 +360,20 @@ KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from, bool answer) cons
   return dropped(isfinal(static_cast<unsigned char>(bytes[i])) ? i + 1 : i);
 }
 
-// A cursor position report, CSI row ; column R, whole: dropped.
-std::optional<KeyDecoder::Step> KeyDecoder::positionreport() const {
+// The length of the cursor position report, CSI row ; column R, that the bytes pending begin
+// with (CSI and a digit, at least six bytes); 0 when they don't (yet).
+std::size_t KeyDecoder::positionreport() const {
   const std::string_view bytes = pending();
-  if (bytes.size() < 6 || bytes[1] != seq::CSI[1]) return std::nullopt;
-  std::size_t i = 2;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < bytes.size() && isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
-    return i > from;
-  };
-  if (!digits() || i >= bytes.size() || bytes[i++] != seq::PARAMSEP || !digits()) {
-    return std::nullopt;
+  const std::size_t n = bytes.size();
+  std::size_t i = 3;  // past CSI and a digit
+  while (i < n && isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i + 2 >= n || bytes[i] != seq::PARAMSEP ||
+      !isdigit(static_cast<unsigned char>(bytes[i + 1]))) {
+    return 0;
   }
-  if (i >= bytes.size() || bytes[i] != seq::POSITIONREPORTEND) return std::nullopt;
-  return dropped(i + 1);
+  i += 2;
+  while (i < n && isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i < n && bytes[i] == seq::POSITIONREPORTEND ? i + 1 : 0;
 }
 
 // A control string (DCS, OSC, APC: answers) up to its end, ST or BEL, dropped whole. A control

@@ -91,7 +91,7 @@ class KeyDecoder {
   Step controlsequence(std::size_t from, bool answer) const;
   Step controlstring() const;
   Step answerstring(std::size_t n) const;
-  std::optional<Step> positionreport() const;
+  std::size_t positionreport() const;
   Step utf8char() const;
   Step breakmark() const;
   Step character(char32_t ch, std::size_t consume) const;
