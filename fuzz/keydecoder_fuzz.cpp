@@ -38,8 +38,8 @@ namespace {
 using tui::term::KeyDecoder;
 using Keys = std::vector<std::string>;
 
-constexpr int kWait = KeyDecoder::ESCWAITMS;
-constexpr int kAnswerWait = KeyDecoder::ANSWERWAITMS;
+constexpr int kWait = 40;         // the silence after which a lone ESC is Esc
+constexpr int kAnswerWait = 500;  // the time an answer of the terminal's has to come whole
 
 void check(bool ok, const char* what) {
   if (ok) return;

@@ -41,78 +41,28 @@ struct TermFamily {
   bool console;  // the Linux console: cursor shapes of its own, no alternate screen
 };
 
-// Most specific first; the last row matches every terminal.
+// Most specific first; the last row matches every terminal. The columns are TermFamily's, in
+// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, the
+// profile's shape on CSI 0 SP q, console.
 inline constexpr std::array FAMILIES{
-    TermFamily{.name = "linux",
-               .termprefix = "linux",
-               .environment = "",
-               .resize = Resize::NoWindow,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = seq::LINUXCURSORDEFAULT,
-               .defaultshape = false,
-               .console = true},
-    TermFamily{.name = "kitty",
-               .termprefix = "xterm-kitty",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .defaultshape = true,
-               .console = false},
-    // konsole 22 takes TERM=xterm-256color and says who it is in its environment only.
-    TermFamily{.name = "konsole",
-               .termprefix = "xterm",
-               .environment = "KONSOLE_VERSION",
-               .resize = Resize::Faked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .defaultshape = true,
-               .console = false},
-    // VTE (GNOME Terminal, tilix, terminator, xfce4-terminal, lxterminal) likewise, with
-    // TERM=xterm-256color, whose Se is a steady block where the profile's may blink.
-    TermFamily{.name = "vte",
-               .termprefix = "xterm",
-               .environment = "VTE_VERSION",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .defaultshape = true,
-               .console = false},
-    // Both blink on CSI 0 SP q while their own default is a steady block.
-    TermFamily{.name = "mlterm",
-               .termprefix = "mlterm",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Mlterm,
-               .ownshape = seq::CURSORBLOCK,
-               .defaultshape = false,
-               .console = false},
-    // It ignores OSC 112 and answers no question for the colour, so the end can't undo it; a
-    // cursor left grey beats one drawn in the default foreground, black on the program's black.
-    TermFamily{.name = "rxvt",
-               .termprefix = "rxvt",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Xterm,
-               .ownshape = seq::CURSORBLOCK,
-               .defaultshape = false,
-               .console = false},
-    TermFamily{.name = "foot",
-               .termprefix = "foot",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .defaultshape = true,
-               .console = false},
-    TermFamily{.name = "other",
-               .termprefix = "",
-               .environment = "",
-               .resize = Resize::Asked,
-               .cursorcolour = CursorColour::Entry,
-               .ownshape = "",
-               .defaultshape = false,
-               .console = false},
+    TermFamily{"linux", "linux", "", Resize::NoWindow, CursorColour::Entry, seq::LINUXCURSORDEFAULT,
+               false, true},
+    TermFamily{"kitty", "xterm-kitty", "", Resize::Asked, CursorColour::Entry, "", true, false},
+    // konsole 22 takes TERM=xterm-256color and says who it is in its environment only; so does
+    // VTE (GNOME Terminal, tilix, terminator, xfce4-terminal, lxterminal), whose borrowed entry's
+    // Se is a steady block where the profile's cursor may blink.
+    TermFamily{"konsole", "xterm", "KONSOLE_VERSION", Resize::Faked, CursorColour::Entry, "", true,
+               false},
+    TermFamily{"vte", "xterm", "VTE_VERSION", Resize::Asked, CursorColour::Entry, "", true, false},
+    // Both blink on CSI 0 SP q while their own default is a steady block. rxvt-unicode ignores
+    // OSC 112 and answers no question for the colour, so the end can't undo it; a cursor left
+    // grey beats one drawn in the default foreground, black on the program's black.
+    TermFamily{"mlterm", "mlterm", "", Resize::Asked, CursorColour::Mlterm, seq::CURSORBLOCK, false,
+               false},
+    TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false,
+               false},
+    TermFamily{"foot", "foot", "", Resize::Asked, CursorColour::Entry, "", true, false},
+    TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false, false},
 };
 
 // The family of terminal type term (TERM), in this process's environment.
