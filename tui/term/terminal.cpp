@@ -34,7 +34,6 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
-constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
 constexpr int FOREGROUNDMS = 100;  // how often a program that cannot stop looks for the foreground
 
 // XTWINOPS: the window resized to rows x columns.
@@ -168,6 +167,7 @@ class TerminalBackend final : public Backend {
   bool resizewindow(int columns, int rows);
   bool console() const { return caps_.family->console && vt_.active(); }
   void askcursorshape();
+  std::string resetshape() const;
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -202,6 +202,8 @@ class TerminalBackend final : public Backend {
   bool plainmoved_ = false;                      // plain output moved the display's cursor
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
+  int emergencystyle_ = -1;                      // and the cursor style it puts back
+  bool rung_ = false;                            // the bell rang for the keys of this batch
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
   int rawerror_ = 0;                             // the errno that kept raw mode off, or 0
@@ -310,22 +312,22 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   return false;
 }
 
-// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
-// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
-// be this terminal in raw mode, where the answer can be read.
+// The entry has no reset for the cursor's shape: the terminal is asked for the style it has now
+// (DECRQSS). Nothing waits for the answer: the keys' decoder takes it whenever it comes, and the
+// end uses the style if it has come by then. The keyboard must be this terminal in raw mode,
+// where the answer is read.
 void TerminalBackend::askcursorshape() {
   caps_.askshape = false;
   if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
-  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
-  const std::string got = keyboard_.answers(ANSWERWAITMS);
-  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
-  if (at == std::string::npos) return;
-  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
-  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
-      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
-    return;
-  }
-  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
+  draw(seq::CURSORSTYLEQUERY);
+}
+
+// The cursor's shape at the end: the style the terminal reported; else what the entry and the
+// terminal's family make the default.
+std::string TerminalBackend::resetshape() const {
+  const int style = keyboard_.cursorstyle();
+  if (style < 0 || caps_.family->console) return caps_.resetcursor;
+  return std::string(seq::CSI) + static_cast<char>('0' + style) + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.
@@ -357,7 +359,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   }
 }
 
+// One bell for the keys of a batch: those refused together ring once.
 void TerminalBackend::bell() {
+  if (rung_) return;
+  rung_ = true;
   draw(seq::BEL);
 }
 
@@ -365,6 +370,8 @@ KeyRead TerminalBackend::readkey(bool wait) {
   takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
+  if (read.fresh) rung_ = false;
+  if (keyboard_.cursorstyle() != emergencystyle_) armemergency();  // its restore uses the style
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
 }
@@ -554,7 +561,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
-  if (renderer_.shapechanged()) out += caps_.resetcursor;
+  if (renderer_.shapechanged()) out += resetshape();
   if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
   out += caps_.rmkx;
@@ -591,7 +598,10 @@ void TerminalBackend::restore() {
   // In the background nothing is given back: the program never drew or set a mode there, and
   // a job stopped on the way holds the shell's terminal no longer.
   const bool mine = awaitforeground();
-  if (mine && screen_ != Screen::Unused && life_ == Life::Running) draw(leavebelow(true));
+  if (mine && screen_ != Screen::Unused && life_ == Life::Running) {
+    keyboard_.takeanswers();  // a style among the bytes read counts
+    draw(leavebelow(true));
+  }
   vt_.giveback();  // the screen cleared, the console's font and contents go back
   if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
@@ -640,6 +650,7 @@ void TerminalBackend::errorline(std::string_view line) {
 void TerminalBackend::armemergency() {
   emergencyshape_ = renderer_.shapechanged();
   emergencycolour_ = renderer_.colourchanged();
+  emergencystyle_ = keyboard_.cursorstyle();
   const std::string s = screen_ != Screen::Unused ? restorestring() : std::string();
   SETEMERGENCY(display_, s, keyboard_.rawfd(), keyboard_.foundmodes());
 }
