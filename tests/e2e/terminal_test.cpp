@@ -208,6 +208,28 @@ TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
   EXPECT_EQ(sent(), "");
 }
 
+// Without UTF-8, lines come from the entry's own line-drawing strings: the Linux console's
+// makes G1 the DEC set once (enacs) and shifts to it and back (smacs, rmacs).
+TEST_F(PtyTest, LineDrawingThroughTheEntrysStrings) {
+  open(50, 80);
+  tui::term::TerminalSetup setup;
+  setup.input = setup.output = slave;
+  setup.display = slavename.c_str();
+  setup.term = "linux";
+  setup.utf8 = false;
+  auto b = tui::term::MAKETERMINAL(setup);
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+  tui::Grid g;
+  g.move(1, 1);
+  g.putrun("\xc4\xc4", 0x07);  // ──
+  b->present(g, {1, 1}, tui::CursorShape::Hidden);
+  b->restore();
+  const std::string out = sent();
+  EXPECT_NE(out.find("\x1b)0"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x0eqq\x0f"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << out;
+}
+
 // Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
 // block for mlterm and rxvt-unicode, which show CSI 0 SP q as a blinking one; CSI 0 SP q for
 // the others.

@@ -38,7 +38,10 @@ struct TermFamily {
   // It takes CSI 0 SP q as the shape its profile sets: that is put back at the end where the
   // terminal doesn't say, whatever Se (often the borrowed xterm entry's steady block) says.
   bool defaultshape;
-  bool console;  // the Linux console: cursor shapes of its own, no alternate screen
+  // The Linux console: cursor shapes of its own, no alternate screen; on a virtual terminal
+  // (vtconsole.h), 50 rows by a font of its own, look-alikes for glyphs the user's font lacks,
+  // UTF-8 in its Unicode mode and the modified keys from its shift state.
+  bool console;
 };
 
 // Most specific first; the last row matches every terminal. The columns are TermFamily's, in

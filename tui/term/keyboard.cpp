@@ -128,6 +128,7 @@ Keyboard::Read Keyboard::readterminal(bool wait) {
     if (fed && !decoder_.empty()) clock_ = NOWMS();  // what is left waits from now on
     if (key) {
       const auto kind = decoder_.pasted() ? KeyRead::Kind::Paste : KeyRead::Kind::Key;
+      if (adjust_ && kind == KeyRead::Kind::Key) *key = adjust_(std::move(*key));
       return Read{KeyRead{kind, std::move(*key)}};
     }
     if (inputgone_) return Read{{}, SIGHUP};

@@ -28,6 +28,10 @@ class Keyboard {
 
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
+  // What a key decoded from the terminal's bytes is, as it is read: for a terminal that sends the
+  // same bytes for a key with and without a modifier, and can be asked which were held.
+  using KeyAdjust = std::function<std::string(std::string)>;
+  void adjustkeys(KeyAdjust adjust) { adjust_ = std::move(adjust); }
 
   // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
   // that Ctrl+C is still a SIGINT while the program opens its file. Gives 0, or the errno of
@@ -72,6 +76,7 @@ class Keyboard {
   int input_;               // the keyboard
   bool tty_;                // it is a terminal
   SignalTaker signals_;     // what the waits call when a signal is noted
+  KeyAdjust adjust_;        // makes a decoded key the one pressed, or empty
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
   int modeserror_ = 0;      // the errno of reading them from a terminal that refused, or 0

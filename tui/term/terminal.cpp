@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tui/cp437.h"
 #include "tui/errors.h"
@@ -25,6 +26,7 @@
 #include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 #include "tui/term/terminfo.h"
+#include "tui/term/vtconsole.h"
 
 namespace tui::term {
 
@@ -163,6 +165,7 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  bool console() const { return caps_.family->console && vt_.active(); }
   void askcursorshape();
   std::string resetshape() const;
   template <typename Done>
@@ -181,6 +184,7 @@ class TerminalBackend final : public Backend {
   int input_;                       // the keyboard
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
+  VtConsole vt_;                    // the display's virtual console, when it is one
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
   TermCaps caps_;                   // what terminfo says about the display
   Keyboard keyboard_;               // standard input, and the keys it sends
@@ -213,7 +217,9 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
-      utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
+      vt_(display_),
+      // A console in UTF-8 mode takes UTF-8 whatever the locale says.
+      utf8_(setup.utf8 ? *setup.utf8 : vt_.utf8() || localeisutf8()),
       caps_(display_ >= 0
                 ? LOADTERMINFO(setup.term != nullptr ? setup.term : std::getenv("TERM"), display_)
                 : TermCaps{}),
@@ -222,6 +228,8 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
+  if (console())
+    keyboard_.adjustkeys([this](std::string key) { return vt_.modified(std::move(key)); });
   if (const int err = INSTALLSIGNALS(); err != 0) {
     signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
   }
@@ -252,13 +260,22 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   takekeyboard();
   if (rawerror_ != 0) RAISE(terminalerror(rawerror_), whyraw(rawerror_));
   const bool fits = startcols_ >= columns && startrows_ >= rows;
-  if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  // A console has no alternate screen: what it shows is kept to be put back at the end.
+  if (console() && (startcols_ != columns || startrows_ != rows)) vt_.keepscreen();
+  if (!fits && !(console() && vt_.grow(columns, rows) == VtGrow::Grown) &&
+      !resizewindow(columns, rows)) {
+    vt_.dropscreen();  // the report goes on the screen as it is, and stays
+    return SwitchResult::CannotShow;
+  }
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
-                                     .cursorcolour = caps_.cursorcolour});
+                                     .cursorcolour = caps_.cursorcolour,
+                                     .smacs = caps_.smacs,
+                                     .rmacs = caps_.rmacs,
+                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string()});
   presented_ = false;  // a new renderer has no frame to repaint
   plainshown_.clear();
   readsize();
@@ -316,6 +333,7 @@ std::string TerminalBackend::resetshape() const {
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
   std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  if (!utf8_) modes += caps_.enacs;
   if (screen_ != Screen::Alternate) return modes;
   return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
@@ -444,6 +462,7 @@ void TerminalBackend::needforeground() const {
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
   if (screen_ != Screen::Unused) draw(leavebelow(false));
+  vt_.lend();  // the shell has the console as the user had it
   if (foreground()) keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
@@ -457,6 +476,7 @@ void TerminalBackend::reenter() {
   life_ = Life::Running;
   keyboard_.enterraw();
   if (screen_ == Screen::Unused) return;
+  vt_.takeagain();
   draw(takescreen());
   repaint();
 }
@@ -582,6 +602,7 @@ void TerminalBackend::restore() {
     keyboard_.takeanswers();  // a style among the bytes read counts
     draw(leavebelow(true));
   }
+  vt_.giveback();  // the screen cleared, the console's font and contents go back
   if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
@@ -608,10 +629,11 @@ std::string TerminalBackend::whycannotshow(int columns, int rows) {
   if (display_ < 0) return "no terminal to show the screen on";
   if (!caps_.usable) return "the terminal type can't place the cursor (TERM)";
   const std::string times = utf8_ ? " \u00D7 " : " x ";
-  std::string why = "the terminal is " + std::to_string(startcols_) + times +
-                    std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
-                    times + std::to_string(rows) +
-                    ": enlarge the window or start the terminal with ";
+  std::string why = std::string(console() ? "the console is " : "the terminal is ") +
+                    std::to_string(startcols_) + times + std::to_string(startrows_) +
+                    "; ammotune needs " + std::to_string(columns) + times + std::to_string(rows);
+  if (console()) return why + ": setfont with an 8-row font, or boot with vga=ext";
+  why += ": enlarge the window or start the terminal with ";
   if (startcols_ < columns) why += std::to_string(columns) + " columns";
   if (startcols_ < columns && startrows_ < rows) why += " and ";
   if (startrows_ < rows) why += std::to_string(rows) + " rows";

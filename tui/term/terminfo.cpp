@@ -72,6 +72,9 @@ TermCaps readentry() {
   caps.cursorcolour = capability("Cs");
   caps.resetcolour = capability("Cr");
   caps.acsc = capability("acsc");
+  caps.enacs = capability("enacs");
+  caps.smacs = capability("smacs");
+  caps.rmacs = capability("rmacs");
   caps.entryrows = std::max(tigetnum("lines"), 0);
   caps.entrycols = std::max(tigetnum("cols"), 0);
   for (const KeyName& k : kKeyNames) {
@@ -151,6 +154,10 @@ void fillin(TermCaps& caps, const TermFamily& family) {
   caps.family = &family;
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  if (caps.smacs.empty() || caps.rmacs.empty()) {
+    caps.smacs = seq::CHARSETDEC;
+    caps.rmacs = seq::CHARSETASCII;
+  }
   // Where the entry has no reset for the shape, the terminal is asked for its style; what the
   // end puts back when it doesn't say: the family's own, its profile's default, Se, the usual.
   caps.askshape = caps.resetcursor.empty() && !family.console;
