@@ -207,8 +207,10 @@ TEST(Package, LintianAcceptsItAndDpkgInstallsAndRemovesItInAThrowawayRoot) {
   fs::create_directories(root.path / "var/lib/dpkg/info");
   std::ofstream(root.path / "var/lib/dpkg/status").flush();
   // Its dependencies are this system's libraries, which the root's own database doesn't list.
+  // dpkg looks for ldconfig and start-stop-daemon on PATH, and a user's PATH has no sbin folder.
   const std::string dpkg =
-      "dpkg --root=" + quoted(root.path.string()) + " --log=/dev/null --force-not-root,depends ";
+      "PATH=\"$PATH:/usr/sbin:/sbin\" dpkg --root=" + quoted(root.path.string()) +
+      " --log=/dev/null --force-not-root,depends ";
   const Result installed = shell(dpkg + "--install " + quoted(deb.string()));
   ASSERT_EQ(installed.status, 0) << installed.output;
   EXPECT_EQ(packagestate(root.path.string()), "installed");
