@@ -14,5 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/winerun.sh
+# Wine keeps menus, desktop files and caches in the home and the XDG folders: those of the build
+# tree, WINE_HOME (tests/win makes them), so that running the tests leaves the real home alone.
+set(WINE_HOME ${CMAKE_BINARY_DIR}/winehome)
+set(CMAKE_CROSSCOMPILING_EMULATOR env HOME=${WINE_HOME} XDG_CONFIG_HOME=${WINE_HOME}/.config
+    XDG_CACHE_HOME=${WINE_HOME}/.cache XDG_DATA_HOME=${WINE_HOME}/.local/share
+    TMPDIR=${WINE_HOME}/tmp ${CMAKE_CURRENT_LIST_DIR}/../tools/winerun.sh
     ${CMAKE_BINARY_DIR}/wineprefix)

@@ -1,0 +1,59 @@
+// Each test process has folders of its own for whatever the programs it starts keep in the home,
+// the XDG folders, the runtime folder and the temporary folder (tmux's sockets, lintian's and
+// wine's scratch files, mesa's shader cache, Qt's runtime folder), all in one folder under the
+// temporary folder it was given, removed again at its end: the tests leave nothing in the real
+// home or in /tmp. CTest runs each test in a process of its own, so each test has its own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchHome : public testing::Environment {
+ public:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "ammotune-test.XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+      FAIL() << "cannot make a scratch folder " << name;
+    }
+    root_ = name;
+    const fs::path home = root_ / "home";
+    const std::pair<const char*, fs::path> folders[] = {
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home / ".config"},
+        {"XDG_CACHE_HOME", home / ".cache"},
+        {"XDG_DATA_HOME", home / ".local/share"},
+        {"XDG_STATE_HOME", home / ".local/state"},
+        {"XDG_RUNTIME_DIR", root_ / "run"},
+        {"TMPDIR", root_ / "tmp"},
+        {"TMUX_TMPDIR", root_ / "tmp"},
+    };
+    for (const auto& [variable, folder] : folders) {
+      fs::create_directories(folder);
+      ::setenv(variable, folder.c_str(), 1);
+    }
+    // Others may pass through, as through /tmp, to the folders a test makes for another uid;
+    // Qt refuses a runtime folder that others may enter.
+    ::chmod(root_.c_str(), 0755);
+    ::chmod((root_ / "run").c_str(), 0700);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+ private:
+  fs::path root_;
+};
+
+[[maybe_unused]] testing::Environment* const kScratchHome =
+    testing::AddGlobalTestEnvironment(new ScratchHome);
+
+}  // namespace
