@@ -1,8 +1,8 @@
 // What ships beside the binary: the man page agrees with the file layout and formats cleanly,
 // `make install` stages a stripped binary and the page under DESTDIR and PREFIX and `make
 // uninstall` takes exactly that away again, `make deb` builds a package that lintian accepts and
-// that dpkg installs and removes cleanly (apt on this system itself in CI alone), and the
-// screenshot tool draws a captured pane in the PC palette.
+// that dpkg installs and removes cleanly (apt on this system itself in CI alone), the Windows
+// executable is stripped, and the screenshot tool draws a captured pane in the PC palette.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -287,6 +287,22 @@ TEST(Package, AptInstallsAndRemovesItOnThisSystemInCi) {
   EXPECT_EQ(packagestate(), "not-installed");
   EXPECT_FALSE(fs::exists(bin));
   EXPECT_FALSE(fs::exists(man));
+}
+
+// ammotune.exe, which is copied as it is, carries neither debugging sections nor a symbol table.
+TEST(Windows, TheExeIsBuiltStripped) {
+  const char* exe = std::getenv("AMMOTUNE_EXE");
+  if (exe == nullptr || !fs::exists(exe)) {
+    e2e::cannotrun("no ammotune.exe: make test builds it with mingw-w64 (g++-mingw-w64-x86-64)");
+  }
+  e2e::need({{"x86_64-w64-mingw32-objdump", "binutils-mingw-w64-x86-64"}});
+  const Result sections = shell("x86_64-w64-mingw32-objdump -h " + quoted(exe));
+  ASSERT_EQ(sections.status, 0) << sections.output;
+  EXPECT_NE(sections.output.find(".text"), std::string::npos) << sections.output;
+  EXPECT_EQ(sections.output.find(".debug_"), std::string::npos) << sections.output;
+  const Result symbols = shell("x86_64-w64-mingw32-objdump -t " + quoted(exe));
+  ASSERT_EQ(symbols.status, 0) << symbols.output;
+  EXPECT_EQ(symbols.output.find("(scl "), std::string::npos) << symbols.output.substr(0, 2000);
 }
 
 // The lines of a text file without comments (#) and blank lines, each with its first `skip`
