@@ -23,13 +23,14 @@ class ScratchHome : public testing::Environment {
       FAIL() << "cannot make a scratch folder " << name;
     }
     root_ = name;
-    const fs::path home = root_ / "home";
+    // The XDG folders of data, settings, caches and state follow the home when unset, also
+    // where a test gives a program another home; the runtime folder has no such default.
+    for (const char* variable :
+         {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      ::unsetenv(variable);
+    }
     const std::pair<const char*, fs::path> folders[] = {
-        {"HOME", home},
-        {"XDG_CONFIG_HOME", home / ".config"},
-        {"XDG_CACHE_HOME", home / ".cache"},
-        {"XDG_DATA_HOME", home / ".local/share"},
-        {"XDG_STATE_HOME", home / ".local/state"},
+        {"HOME", root_ / "home"},
         {"XDG_RUNTIME_DIR", root_ / "run"},
         {"TMPDIR", root_ / "tmp"},
         {"TMUX_TMPDIR", root_ / "tmp"},
