@@ -104,7 +104,7 @@ fuzz:
 # screen's), then the renderer and key decoder micro-benchmarks; built as
 # `make` builds, so the figures are those of the shipped binary. The targets are bench/targets.
 bench:
-	@echo "make bench: takes 4 to 5 minutes (two runs of bench/run.sh, then the micro-benchmarks)"
+	@echo "make bench: takes 3 to 5 minutes (two runs of bench/run.sh, then the micro-benchmarks)"
 	@tools/testdeps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
