@@ -32,7 +32,7 @@ namespace {
 using tui::term::KeyDecoder;
 using Keys = std::vector<std::string>;
 
-constexpr int kWait = KeyDecoder::ESCWAITMS;
+constexpr int kWait = 40;  // the silence after which a lone ESC is Esc
 
 void check(bool ok, const char* what) {
   if (ok) return;

@@ -106,11 +106,15 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
   EXPECT_EQ(d.waitms(), -1);
 }
 
+// A lone ESC is the Esc key after this much silence: long enough for a sequence's bytes split
+// over a slow link, short enough not to be felt.
+constexpr int kEscWaitMs = 40;
+
 TEST(KeyDecoder, LoneEscAfterSilence) {
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1b"), Keys{});
-  EXPECT_EQ(d.waitms(), KeyDecoder::ESCWAITMS);
-  d.elapse(KeyDecoder::ESCWAITMS - 1);
+  EXPECT_EQ(d.waitms(), kEscWaitMs);
+  d.elapse(kEscWaitMs - 1);
   EXPECT_EQ(d.next(), std::nullopt);
   EXPECT_EQ(d.waitms(), 1);
   d.elapse(1);
@@ -120,7 +124,7 @@ TEST(KeyDecoder, LoneEscAfterSilence) {
   EXPECT_EQ(d.waitms(), -1);
   // ESC ESC: the first needs no silence, the second does.
   EXPECT_EQ(keysof(d, "\x1b\x1b"), Keys{"\x1b"});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), "\x1b");
   // ESC before a byte that starts no sequence is Esc at once, and the byte follows.
   EXPECT_EQ(keysof(d, "\x1bq"), (Keys{"\x1b", "q"}));
@@ -139,7 +143,7 @@ TEST(KeyDecoder, UnknownSequencesSwallowedWhole) {
   // An unfinished sequence waits for its final byte, and is dropped after the silence.
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1b[12;"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), std::nullopt);
   EXPECT_EQ(keysof(d, "x"), Keys{"x"});
 }
@@ -160,7 +164,7 @@ TEST(KeyDecoder, Utf8Characters) {
   EXPECT_EQ(keysof(d, "\xe2\x96"), Keys{});
   EXPECT_EQ(keysof(d, "\x80"), Keys{"\xdf"});  // ▀ split across reads
   EXPECT_EQ(keysof(d, "\xe2"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), std::nullopt);  // never completed: dropped
   EXPECT_EQ(keysof(d, "z"), Keys{"z"});
 }
@@ -253,7 +257,7 @@ TEST(KeyDecoder, TerminfoSequencesAdded) {
   // A string that extends a known one: the shorter is taken only after the silence.
   d.addsequence("\x1b[A!", "!");
   EXPECT_EQ(keysof(d, "\x1b[A"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), EXTENDEDKEY(scan::UP));
   EXPECT_EQ(keysof(d, "\x1b[A!"), Keys{"!"});
   // Added after a sequence was decoded: the new key, and the longer sequence, take effect.
