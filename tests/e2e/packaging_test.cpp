@@ -292,9 +292,8 @@ TEST(Package, AptInstallsAndRemovesItOnThisSystemInCi) {
 // ammotune.exe, which is copied as it is, carries neither debugging sections nor a symbol table.
 TEST(Windows, TheExeIsBuiltStripped) {
   const char* exe = std::getenv("AMMOTUNE_EXE");
-  if (exe == nullptr || !fs::exists(exe)) {
-    e2e::cannotrun("no ammotune.exe: make test builds it with mingw-w64 (g++-mingw-w64-x86-64)");
-  }
+  // As for the tests that run it: only `make test` builds it and says where (make asan doesn't).
+  if (exe == nullptr || !fs::exists(exe)) GTEST_SKIP() << "no AMMOTUNE_EXE (make windows)";
   e2e::need({{"x86_64-w64-mingw32-objdump", "binutils-mingw-w64-x86-64"}});
   const Result sections = shell("x86_64-w64-mingw32-objdump -h " + quoted(exe));
   ASSERT_EQ(sections.status, 0) << sections.output;
