@@ -1,7 +1,7 @@
 // Each test process has folders of its own for whatever the programs it starts keep in the home,
 // the XDG folders, the runtime folder and the temporary folder (tmux's sockets, lintian's and
-// wine's scratch files, mesa's shader cache, Qt's runtime folder), all in one folder under the
-// temporary folder it was given, removed again at its end: the tests leave nothing in the real
+// wine's scratch files, Qt's runtime folder; mesa's shader cache is off), all in one folder under
+// the temporary folder it was given, removed again at its end: the tests leave nothing in the real
 // home or in /tmp. CTest runs each test in a process of its own, so each test has its own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,6 +29,8 @@ class ScratchHome : public testing::Environment {
          {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
       ::unsetenv(variable);
     }
+    // mesa keeps its shader cache in the home the password file gives, whatever HOME says.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     const std::pair<const char*, fs::path> folders[] = {
         {"HOME", root_ / "home"},
         {"XDG_RUNTIME_DIR", root_ / "run"},
