@@ -35,24 +35,34 @@ struct TermFamily {
   // The cursor shape the terminal starts with, put back at the end where the entry has no Se
   // and the terminal doesn't say; empty: the usual CSI 0 SP q.
   std::string_view ownshape;
+  // It takes CSI 0 SP q as the shape its profile sets: that is put back at the end where the
+  // terminal doesn't say, whatever Se (often the borrowed xterm entry's steady block) says.
+  bool defaultshape;
   bool console;  // the Linux console: cursor shapes of its own, no alternate screen
 };
 
 // Most specific first; the last row matches every terminal. The columns are TermFamily's, in
-// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, console.
+// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, the
+// profile's shape on CSI 0 SP q, console.
 inline constexpr std::array FAMILIES{
     TermFamily{"linux", "linux", "", Resize::NoWindow, CursorColour::Entry, seq::LINUXCURSORDEFAULT,
-               true},
-    // konsole 22 takes TERM=xterm-256color and says who it is in its environment only.
-    TermFamily{"konsole", "xterm", "KONSOLE_VERSION", Resize::Faked, CursorColour::Entry, "",
+               false, true},
+    TermFamily{"kitty", "xterm-kitty", "", Resize::Asked, CursorColour::Entry, "", true, false},
+    // konsole 22 takes TERM=xterm-256color and says who it is in its environment only; so does
+    // VTE (GNOME Terminal, tilix, terminator, xfce4-terminal, lxterminal), whose borrowed entry's
+    // Se is a steady block where the profile's cursor may blink.
+    TermFamily{"konsole", "xterm", "KONSOLE_VERSION", Resize::Faked, CursorColour::Entry, "", true,
                false},
+    TermFamily{"vte", "xterm", "VTE_VERSION", Resize::Asked, CursorColour::Entry, "", true, false},
     // Both blink on CSI 0 SP q while their own default is a steady block. rxvt-unicode ignores
     // OSC 112 and answers no question for the colour, so the end can't undo it; a cursor left
     // grey beats one drawn in the default foreground, black on the program's black.
-    TermFamily{"mlterm", "mlterm", "", Resize::Asked, CursorColour::Mlterm, seq::CURSORBLOCK,
+    TermFamily{"mlterm", "mlterm", "", Resize::Asked, CursorColour::Mlterm, seq::CURSORBLOCK, false,
                false},
-    TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false},
-    TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false},
+    TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false,
+               false},
+    TermFamily{"foot", "foot", "", Resize::Asked, CursorColour::Entry, "", true, false},
+    TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false, false},
 };
 
 // The family of terminal type term (TERM), in this process's environment.

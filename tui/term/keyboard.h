@@ -26,8 +26,6 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // Standard input is a terminal: raw mode and decoding, not a byte per key.
-  bool isterminal() const { return tty_; }
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
 
@@ -48,8 +46,9 @@ class Keyboard {
   // What a read came to: a key, a paste, none, the end of input, or a terminating signal. A
   // terminal that hangs up (end of file, EIO) reads as SIGHUP: its end is no end of input.
   struct Read {
-    KeyRead key;    // Key, Paste, None or EndOfInput
-    int signo = 0;  // a terminating signal arrived: key is None
+    KeyRead key;         // Key, Paste, None or EndOfInput
+    int signo = 0;       // a terminating signal arrived: key is None
+    bool fresh = false;  // the keys read before had all been taken: this read begins a batch
   };
   // The next key. With wait, blocks (without using the processor) until something comes.
   Read read(bool wait);
@@ -57,10 +56,11 @@ class Keyboard {
   void interrupt();
   // Throws away the keys typed ahead.
   void discard();
-  // After requests sent to the terminal: its answers, read for up to ms and ended early by the
-  // device attributes answer (CSI ? ... c) that the last request asks for. Keys typed meanwhile
-  // stay to be read as keys. Empty when the keyboard is not the terminal in raw mode.
-  std::string answers(int ms);
+  // The cursor style (DECSCUSR's 0..6) the terminal reported last, answering DECRQSS; -1 none.
+  int cursorstyle() const { return decoder_.cursorstyle(); }
+  // At the end: the bytes read and not yet decoded are decoded for the answers among them; the
+  // keys among them are dropped, since the program takes no more.
+  void takeanswers();
 
  private:
   Read readterminal(bool wait);
@@ -81,6 +81,7 @@ class Keyboard {
   KeyDecoder decoder_;      // bytes to keys
   int64_t clock_ = 0;       // ms when the decoder last heard of the time
   bool inputgone_ = false;  // the keyboard terminal hung up
+  bool dry_ = true;         // the last read took all the keyboard had sent
   bool ended_ = false;      // redirected input has ended
   int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
 };

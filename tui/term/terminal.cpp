@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
 #include "tui/term/keyboard.h"
 #include "tui/term/render.h"
 #include "tui/term/sequences.h"
@@ -32,7 +32,6 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
-constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
 constexpr int FOREGROUNDMS = 100;  // how often a program that cannot stop looks for the foreground
 
 // XTWINOPS: the window resized to rows x columns.
@@ -165,6 +164,7 @@ class TerminalBackend final : public Backend {
   void repaint();
   bool resizewindow(int columns, int rows);
   void askcursorshape();
+  std::string resetshape() const;
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -198,6 +198,8 @@ class TerminalBackend final : public Backend {
   bool plainmoved_ = false;                      // plain output moved the display's cursor
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
+  int emergencystyle_ = -1;                      // and the cursor style it puts back
+  bool rung_ = false;                            // the bell rang for the keys of this batch
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
   int rawerror_ = 0;                             // the errno that kept raw mode off, or 0
@@ -293,22 +295,22 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   return false;
 }
 
-// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
-// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
-// be this terminal in raw mode, where the answer can be read.
+// The entry has no reset for the cursor's shape: the terminal is asked for the style it has now
+// (DECRQSS). Nothing waits for the answer: the keys' decoder takes it whenever it comes, and the
+// end uses the style if it has come by then. The keyboard must be this terminal in raw mode,
+// where the answer is read.
 void TerminalBackend::askcursorshape() {
   caps_.askshape = false;
   if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
-  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
-  const std::string got = keyboard_.answers(ANSWERWAITMS);
-  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
-  if (at == std::string::npos) return;
-  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
-  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
-      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
-    return;
-  }
-  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
+  draw(seq::CURSORSTYLEQUERY);
+}
+
+// The cursor's shape at the end: the style the terminal reported; else what the entry and the
+// terminal's family make the default.
+std::string TerminalBackend::resetshape() const {
+  const int style = keyboard_.cursorstyle();
+  if (style < 0 || caps_.family->console) return caps_.resetcursor;
+  return std::string(seq::CSI) + static_cast<char>('0' + style) + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.
@@ -339,7 +341,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   }
 }
 
+// One bell for the keys of a batch: those refused together ring once.
 void TerminalBackend::bell() {
+  if (rung_) return;
+  rung_ = true;
   draw(seq::BEL);
 }
 
@@ -347,6 +352,8 @@ KeyRead TerminalBackend::readkey(bool wait) {
   takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
+  if (read.fresh) rung_ = false;
+  if (keyboard_.cursorstyle() != emergencystyle_) armemergency();  // its restore uses the style
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
 }
@@ -534,7 +541,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
-  if (renderer_.shapechanged()) out += caps_.resetcursor;
+  if (renderer_.shapechanged()) out += resetshape();
   if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
   out += caps_.rmkx;
@@ -571,7 +578,10 @@ void TerminalBackend::restore() {
   // In the background nothing is given back: the program never drew or set a mode there, and
   // a job stopped on the way holds the shell's terminal no longer.
   const bool mine = awaitforeground();
-  if (mine && screen_ != Screen::Unused && life_ == Life::Running) draw(leavebelow(true));
+  if (mine && screen_ != Screen::Unused && life_ == Life::Running) {
+    keyboard_.takeanswers();  // a style among the bytes read counts
+    draw(leavebelow(true));
+  }
   if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
@@ -618,6 +628,7 @@ void TerminalBackend::errorline(std::string_view line) {
 void TerminalBackend::armemergency() {
   emergencyshape_ = renderer_.shapechanged();
   emergencycolour_ = renderer_.colourchanged();
+  emergencystyle_ = keyboard_.cursorstyle();
   const std::string s = screen_ != Screen::Unused ? restorestring() : std::string();
   SETEMERGENCY(display_, s, keyboard_.rawfd(), keyboard_.foundmodes());
 }

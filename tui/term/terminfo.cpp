@@ -151,11 +151,15 @@ void fillin(TermCaps& caps, const TermFamily& family) {
   caps.family = &family;
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  // Where the entry has no reset for the shape, the terminal is asked for its style; what the
+  // end puts back when it doesn't say: the family's own, its profile's default, Se, the usual.
   caps.askshape = caps.resetcursor.empty() && !family.console;
-  if (family.console || (caps.resetcursor.empty() && !family.ownshape.empty())) {
+  if (family.console) {
     caps.resetcursor = family.ownshape;
-  } else if (caps.resetcursor.empty()) {
+  } else if (family.defaultshape) {
     caps.resetcursor = seq::CURSORDEFAULT;
+  } else if (caps.resetcursor.empty()) {
+    caps.resetcursor = family.ownshape.empty() ? seq::CURSORDEFAULT : family.ownshape;
   }
   if (caps.cursorcolour.empty() && family.cursorcolour == CursorColour::Xterm) {
     caps.cursorcolour = seq::CURSORCOLOUR;
