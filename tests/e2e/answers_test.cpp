@@ -65,16 +65,13 @@ int laststyle(const std::string& out) {
   return last;
 }
 
-class E2eLateAnswers : public ::testing::TestWithParam<int> {};
+class E2eLateAnswers : public e2e::DemoParamTest<int> {};
 
 // Late answers in the menu, the dialog and the save question are no keys: the program keeps
 // running, the keys around them count, Esc Esc ends with 0 and nothing written; and the end
 // puts back the cursor style the terminal reported, late as it was.
 TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   const int ms = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   t.start(slowly(ms));
   ASSERT_TRUE(t.waitfor(kMenuShown)) << t.screen();
   const auto first = t.visible();
@@ -125,12 +122,11 @@ int bells(const std::string& out) {
   return n;
 }
 
+class E2eBell : public e2e::DemoTest {};
+
 // 200,000 digits pasted without brackets into a dialog, which takes 255 characters: the keys
 // refused together ring a bell or a few, not one a batch of the editor's.
-TEST(E2eBell, OneForAPasteRefused) {
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+TEST_F(E2eBell, OneForAPasteRefused) {
   t.start(Launch().size(100, 55).run(e2e::quoted(SLOWLINK_BIN) + " 0 \"$AMMOTUNE\""));
   ASSERT_TRUE(t.waitfor(kMenuShown)) << t.screen();
   choose(t, 5);

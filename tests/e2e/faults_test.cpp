@@ -178,15 +178,12 @@ struct Ending {
   bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
 };
 
-class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
+class E2eSignalEnd : public e2e::DemoParamTest<Ending> {};
 
 // A terminating signal ends the program at once, without a prompt: the terminal restored,
 // nothing written to DOOM.EXE, and the signal's own status.
 TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   const Ending& e = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
       << t.screen();
   edit(t, 5, 100);
@@ -217,16 +214,13 @@ struct Place {
   bool editing;      // the line editor waits (else the menu)
 };
 
-class E2eStop : public ::testing::TestWithParam<Place> {};
+class E2eStop : public e2e::DemoParamTest<Place> {};
 
 // SIGTSTP from outside, to a program run as a shell's job: while it is stopped the terminal is
 // the shell's again (normal screen, cursor shown, modes as found); SIGCONT brings the screen
 // back whole, the cursor as it was, and the program goes on and ends normally.
 TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   const bool editing = GetParam().editing;
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep()))
       << t.screen();
   if (editing) {

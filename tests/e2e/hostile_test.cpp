@@ -104,16 +104,13 @@ struct LeaseEnd {
   int signo;         // what ends the wait
 };
 
-class E2eLease : public ::testing::TestWithParam<LeaseEnd> {};
+class E2eLease : public e2e::DemoParamTest<LeaseEnd> {};
 
 // The open of start-up step 2 waits on a lease: a terminating signal, and Ctrl+C typed (the
 // terminal is not raw yet), end the program long before the lease-break time, the terminal as
 // found, nothing drawn and nothing written.
 TEST_P(E2eLease, StartupOpenGivesWayToTheSignal) {
   const LeaseEnd& e = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   const LeaseHolder lease(t.file("DOOM.EXE"));
   if (lease.error() != 0) {
     GTEST_SKIP() << "no lease on " << t.dir() << ": " << std::strerror(lease.error());
@@ -312,15 +309,12 @@ struct Swap {
   bool replace;         // another file takes the name (else the name is gone)
 };
 
-class E2eSaveTarget : public ::testing::TestWithParam<Swap> {};
+class E2eSaveTarget : public e2e::DemoParamTest<Swap> {};
 
 // DOOM.EXE moved away while the program runs (and, in one case, another file put in its
 // place): SAVE CHANGES writes into neither but reports, status 255.
 TEST_P(E2eSaveTarget, SaveIntoAFileNoLongerNamedIsTheReport) {
   const Swap& s = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   edit(t, 5, 77);
   fs::rename(t.file("DOOM.EXE"), t.file("DOOM.OLD"));

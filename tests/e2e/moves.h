@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,5 +74,22 @@ inline void edit(Tmux& t, int item, int value) {
   t.makedemo();
   return startmenu(t, launch);
 }
+
+// The start most tests share: a pane on the demo DOOM.EXE, and the file's bytes before the
+// program ran, for the test to compare the file with at the end.
+class DemoTest : public ::testing::Test {
+ protected:
+  DemoTest() {
+    t.makedemo();
+    original = t.bytes();
+  }
+
+  Tmux t;
+  std::vector<uint8_t> original;  // DOOM.EXE as made
+};
+
+// A parameterised test that starts so.
+template <typename Param>
+class DemoParamTest : public DemoTest, public ::testing::WithParamInterface<Param> {};
 
 }  // namespace e2e

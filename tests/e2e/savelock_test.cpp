@@ -134,16 +134,13 @@ struct FailedSave {
   int written;         // how many fields, in file order, hold the new values afterwards
 };
 
-class E2eFailedSave : public ::testing::TestWithParam<FailedSave> {};
+class E2eFailedSave : public e2e::DemoParamTest<FailedSave> {};
 
 // A save that fails part-way: the report, and the line on standard error naming each field as
 // written or as keeping its old value; the file holds exactly those.
 TEST_P(E2eFailedSave, NamesTheFieldsWrittenAndThoseKept) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   const FailedSave& c = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(
       t, Launch()
              .size(100, 55)

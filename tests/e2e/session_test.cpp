@@ -235,15 +235,12 @@ struct Input {
   const char* report;  // text the report in out.txt holds, or nullptr
 };
 
-class E2eInputEnd : public ::testing::TestWithParam<Input> {};
+class E2eInputEnd : public e2e::DemoParamTest<Input> {};
 
 // The end of redirected input: in the menu a quiet end with status 0, even with an edit pending;
 // inside a number, error 62. The file is never written.
 TEST_P(E2eInputEnd, EndsWithoutWriting) {
   const Input& in = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   t.start(Launch().size(100, 55).run(in.line));
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), in.status);
