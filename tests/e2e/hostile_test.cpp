@@ -363,8 +363,7 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
                             .run(e2e::kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"")
                             .keep()))
       << t.screen();
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -400,8 +399,7 @@ TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
       << t.screen();
   const pid_t program = childof(e2e::pane::programpid(t));
   ASSERT_GT(program, 0);
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(e2e::pane::waituntil([&t] {
     return t.text("trace.txt").find(", " + std::to_string(e2e::kInitialBullets.offset) + ")") !=

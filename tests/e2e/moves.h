@@ -48,11 +48,6 @@ inline void save(Tmux& t) {
   t.keys({"Up", "Up", "Enter"});
 }
 
-// "SUPER VALUES", item 12, is four up from item 1.
-inline void super(Tmux& t) {
-  t.keys({"Up", "Up", "Up", "Up", "Enter"});
-}
-
 // The value of item (1..10) through its entry dialog, from a fresh pass; back in the menu, the
 // panel showing it.
 inline void edit(Tmux& t, int item, int value) {
@@ -61,6 +56,13 @@ inline void edit(Tmux& t, int item, int value) {
   t.type(std::to_string(value));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
+}
+
+// "SUPER VALUES", item 12, four up from item 1 of a fresh pass; whether the next pass's panel
+// came showing its values.
+[[nodiscard]] inline bool super(Tmux& t) {
+  t.keys({"Up", "Up", "Up", "Up", "Enter"});
+  return t.waitfor(panelline(0, kSuper[0]));
 }
 
 // Starts the program on the folder's DOOM.EXE; whether the main menu came.
