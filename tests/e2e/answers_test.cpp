@@ -83,10 +83,7 @@ TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   ASSERT_EQ(t.status(), -1) << "ended in the menu\n" << t.screen();
   EXPECT_EQ(t.visible(), first) << "the highlight moved or an item was chosen";
 
-  choose(t, 5);
-  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 5, "12")) << t.screen();
   ASSERT_NO_FATAL_FAILURE(answers(t, ms));
   t.type("3");
   ASSERT_TRUE(t.waitfor("▌123")) << t.screen();

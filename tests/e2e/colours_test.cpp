@@ -9,7 +9,6 @@
 namespace {
 
 using e2e::expectcolours;
-using e2e::Launch;
 using e2e::Tmux;
 
 using e2e::kBlack;

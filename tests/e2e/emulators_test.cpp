@@ -774,8 +774,7 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
 TEST_P(E2eResize, InASmallerWindow) {
   const Resize& r = GetParam();
   XSession x;
-  x.makedemo();
-  const auto original = x.bytes();
+  const auto original = x.makedemo();
   XLaunch launch(r.emulator);
   launch.size(r.cols, r.rows);
   const std::string after = "after-ammotune";
@@ -851,8 +850,7 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
   if (auto m = XSession::missing(launch); !m.empty()) e2e::cannotrun(m);
   XSession x;
-  x.makedemo();
-  const auto original = x.bytes();
+  const auto original = x.makedemo();
   x.start(launch);
   // The whole window, beyond the grid too, black where nothing is drawn.
   ASSERT_TRUE(shows(

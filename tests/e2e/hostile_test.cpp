@@ -206,8 +206,7 @@ class FrozenTerminal {
 // up in a write, and then a SIGTERM ends it at once, dropping what the terminal never took.
 TEST(E2eHostile, FrozenTerminalGivesWayToTerm) {
   Tmux t;  // for its directory
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   FrozenTerminal f(t.dir(), 100, 55);
   ASSERT_GT(f.pid(), 0);
   ASSERT_TRUE(waitsyscall(f.pid(), "7")) << "never waited for a key";  // poll
@@ -246,8 +245,7 @@ TEST(E2eHostile, WindowSignalsComeToOneRepaint) {
 TEST(E2eHostile, TooFewDescriptorsForTheSignalsIsTheReport) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch().size(100, 55).run("(ulimit -n 5; exec \"$AMMOTUNE\")").modes().keep());
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   EXPECT_TRUE(std::regex_search(t.screen(), e2e::reportline("Too many files"))) << t.screen();
@@ -284,8 +282,7 @@ TEST_P(E2eHangUp, EndsAsSIGHUPEveryTime) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     Tmux t;
-    t.makedemo();
-    const auto original = t.bytes();
+    const auto original = t.makedemo();
     ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(GetParam().line))) << t.screen();
     edit(t, 5, 77);
     e2e::pane::command(t, {"kill-server"});
@@ -355,8 +352,7 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
 TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(
       e2e::startmenu(t, Launch()
                             .size(100, 55)
@@ -388,8 +384,7 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
 TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(e2e::startmenu(
       t, Launch()
              .size(100, 55)
@@ -472,8 +467,7 @@ TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
 // menu the paste chooses nothing, whatever keys it holds: one bell, the file unchanged.
 TEST(E2eHostile, PasteInTheMenuIsRefusedWhole) {
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");

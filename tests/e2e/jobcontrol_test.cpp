@@ -110,10 +110,7 @@ TEST_F(E2eJobControl, StopOnTheExactSizeLeavesTheShellBelow) {
   t.type("clear; " + std::string(AMMOTUNE_BIN));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(e2e::kMenuShown)) << t.screen();
-  e2e::choose(t, 2);
-  ASSERT_TRUE(t.waitfor(e2e::kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   const pid_t shell = e2e::pane::childof(t.number("#{pane_pid}"));
   ASSERT_GT(shell, 0);
   const pid_t program = e2e::pane::childof(shell);
@@ -156,10 +153,7 @@ TEST_P(E2eRepaint, ResizeKeepsThePlainOutput) {
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).keep()))
       << t.screen();
   if (r.brk) {
-    e2e::choose(t, 2);
-    ASSERT_TRUE(t.waitfor(e2e::kAmountPrompt)) << t.screen();
-    t.type("12");
-    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+    ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
     ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
   } else {
     e2e::edit(t, 5, 77);
@@ -298,8 +292,7 @@ TEST_P(E2eRefused, TermEndsItAtOnce) {
     options.replace(at, 2, std::to_string(reads + 1));
   }
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch().size(100, 55).run(traced(options)).keep());
   const pid_t program = tracedprogram(t);
   ASSERT_GT(program, 0);
@@ -334,8 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(E2eRefused, RawModeRefusedIsTheReport) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch()
               .size(80, 50)
               .run("LINES=50 COLUMNS=80 " + e2e::kStrace +

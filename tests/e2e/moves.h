@@ -58,6 +58,15 @@ inline void edit(Tmux& t, int item, int value) {
   ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
 }
 
+// The entry dialog of an ammunition item (2..10) opened from a fresh pass, and text typed into
+// it; whether the field came to show the text, the line editor waiting on.
+[[nodiscard]] inline bool typeamount(Tmux& t, int item, const std::string& text) {
+  choose(t, item);
+  if (!t.waitfor(kAmountPrompt)) return false;
+  t.type(text);
+  return t.waitfor("▌" + text);
+}
+
 // "SUPER VALUES", item 12, four up from item 1 of a fresh pass; whether the next pass's panel
 // came showing its values.
 [[nodiscard]] inline bool super(Tmux& t) {
@@ -81,13 +90,8 @@ inline void edit(Tmux& t, int item, int value) {
 // program ran, for the test to compare the file with at the end.
 class DemoTest : public ::testing::Test {
  protected:
-  DemoTest() {
-    t.makedemo();
-    original = t.bytes();
-  }
-
   Tmux t;
-  std::vector<uint8_t> original;  // DOOM.EXE as made
+  const std::vector<uint8_t> original = t.makedemo();  // DOOM.EXE as made
 };
 
 // A parameterised test that starts so.

@@ -188,10 +188,7 @@ TEST(E2eSession, CtrlCWhileTypingBreaks) {
   Tmux t;
   ASSERT_TRUE(startdemo(t)) << t.screen();
   const auto original = t.bytes();
-  choose(t, 2);
-  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   t.keys({"C-c"});
   ASSERT_TRUE(t.waitfor("*Break*")) << t.screen();
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
@@ -207,8 +204,7 @@ TEST(E2eSession, RedirectedKeysDoWhatTypedKeysDo) {
   std::vector<uint8_t> expected;
   {
     Tmux t;
-    t.makedemo();
-    const auto original = t.bytes();
+    const auto original = t.makedemo();
     t.start(Launch().size(100, 55).run("printf 'PPPP\\r100\\rHH\\r' | \"$AMMOTUNE\""));
     ASSERT_TRUE(t.waitend()) << t.screen();
     EXPECT_EQ(t.status(), 0);
