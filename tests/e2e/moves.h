@@ -75,7 +75,7 @@ inline void edit(Tmux& t, int item, int value) {
 }
 
 // Starts the program on the folder's DOOM.EXE; whether the main menu came.
-[[nodiscard]] inline bool startmenu(Tmux& t, const Launch& launch) {
+[[nodiscard]] inline bool startmenu(Tmux& t, const Launch& launch = Launch().size(100, 55)) {
   t.start(launch);
   return t.waitfor(kMenuShown);
 }
