@@ -91,11 +91,10 @@ TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(4, 123))) << t.screen();
 
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   ASSERT_NO_FATAL_FAILURE(answers(t, ms));
   ASSERT_EQ(t.status(), -1) << "ended at the question\n" << t.screen();
-  EXPECT_NE(t.screen().find("▐▌SAVE CHANGES   ▐"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find(e2e::kQuestionShown), std::string::npos) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -137,8 +136,7 @@ TEST_F(E2eBell, OneForAPasteRefused) {
   const int rung = bells(t.text("slowlink.out"));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(4, 5))) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);

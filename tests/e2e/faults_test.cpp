@@ -260,8 +260,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   } else {
     edit(t, 5, 123);
   }
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 

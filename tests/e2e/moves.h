@@ -23,6 +23,9 @@ inline const std::string kEntryPrompt = "ENTER VALUE";
 inline const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
 inline const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
 inline const std::string kRefusal = "INVALID ENTRY, PRESS A KEY...";
+// The save question's first answer, highlighted, against the menu's right edge: once it shows,
+// the question is drawn.
+inline const std::string kQuestionShown = "▐▌SAVE CHANGES   ▐";
 // The key prompt after a report or a break.
 inline const std::string kKeyPrompt = "Hit any key to return to system";
 
@@ -56,6 +59,12 @@ inline void edit(Tmux& t, int item, int value) {
   t.type(std::to_string(value));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
+}
+
+// Esc in the menu with an edit pending; whether the save question came.
+[[nodiscard]] inline bool question(Tmux& t) {
+  t.keys({"Escape"});
+  return t.waitfor(kQuestionShown);
 }
 
 // The entry dialog of an ammunition item (2..10) opened from a fresh pass, and text typed into

@@ -121,8 +121,7 @@ TEST_P(E2eQuestion, EscAfterAnEditAsksThenEnds) {
   t.type("77");
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(1, 77))) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   const auto lines = t.visible();
   EXPECT_EQ(Tmux::at(lines, 18, 14, 17), e2e::repeat("▄", 17)) << t.screen();
   EXPECT_EQ(Tmux::at(lines, 18, 15, 17), "▌SAVE CHANGES   ▐") << t.screen();
