@@ -29,7 +29,8 @@ TEST(FamiliesTest, KnownByTermAndEnvironment) {
            Case{"tmux-256color", "KONSOLE_VERSION", "other"},
            Case{"mlterm", nullptr, "mlterm"},
            Case{"rxvt-unicode-256color", nullptr, "rxvt"},
-           Case{"screen", nullptr, "other"},
+           Case{"screen", nullptr, "screen"},
+           Case{"screen-256color", nullptr, "screen"},
            Case{"", nullptr, "other"},
        }) {
     SCOPED_TRACE(std::string(c.term) + (c.variable != nullptr ? " with " : "") +

@@ -36,10 +36,14 @@ struct TermFamily {
   // and the terminal doesn't say; empty: the usual CSI 0 SP q.
   std::string_view ownshape;
   bool console;  // the Linux console: cursor shapes of its own, no alternate screen
+  // It takes SGR 90-97 for the bright foregrounds though its entry lists 8 colours; elsewhere an
+  // entry with fewer than 16 gets them as bold.
+  bool brightcolours = false;
 };
 
 // Most specific first; the last row matches every terminal. The columns are TermFamily's, in
-// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, console.
+// its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, console,
+// bright colours (false where left out).
 inline constexpr std::array FAMILIES{
     TermFamily{"linux", "linux", "", Resize::NoWindow, CursorColour::Entry, seq::LINUXCURSORDEFAULT,
                true},
@@ -52,6 +56,9 @@ inline constexpr std::array FAMILIES{
     TermFamily{"mlterm", "mlterm", "", Resize::Asked, CursorColour::Mlterm, seq::CURSORBLOCK,
                false},
     TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false},
+    // GNU screen and tmux (whose panes are TERM=screen by default) pass the bright colours on to
+    // the terminal they run in, which bold would show as bold and not bright.
+    TermFamily{"screen", "screen", "", Resize::Asked, CursorColour::Entry, "", false, true},
     TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false},
 };
 

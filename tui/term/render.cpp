@@ -66,6 +66,21 @@ void appendrelative(std::string& out, int n, char final) {
   out += final;
 }
 
+// Without colour a cell is shown plain or in reverse video, and keeps its blink. Reverse is what
+// the PC showed apart from the screens' plain text, which is normal-intensity colour on black: a
+// background other than black (the menu's chosen item) or a bright foreground (the menu's
+// highlight, the dialog's entry), blanks included, so that a highlight is one bar with its
+// spaces. Frames, labels, values and prompts stay plain, and the half blocks keep their shapes.
+constexpr uint8_t kPlain = ATTRIBUTE(colour::WHITE, colour::BLACK);
+constexpr uint8_t kReverse = ATTRIBUTE(colour::BLACK, colour::WHITE);
+constexpr uint8_t kBlinkBit = 0x80;
+
+Cell monolook(Cell c) {
+  const bool reverse = bgof(c) != colour::BLACK || fgof(c) >= colour::GREY;
+  const auto attr = static_cast<uint8_t>((reverse ? kReverse : kPlain) | (c.attr & kBlinkBit));
+  return Cell{looksblank(c) ? uint8_t{' '} : c.ch, attr};
+}
+
 // CUP, with the column left out when it is 1 and the row too at the top left.
 std::size_t positionsize(int row, int col) {
   if (col == 1) return row == 1 ? 3 : 3 + static_cast<std::size_t>(digits(row));
@@ -147,9 +162,13 @@ void APPENDPOSITION(std::string& out, int row, int col) {
 }
 
 Renderer::Renderer(RenderOptions options)
-    : linuxconsole_(options.linuxconsole),
+    : palette_(options.colours >= 16  ? Palette::Sixteen
+               : options.colours >= 8 ? Palette::BoldBright
+                                      : Palette::None),
+      linuxconsole_(options.linuxconsole),
       bce_(options.bce),
-      cursorcolour_(std::move(options.cursorcolour)) {
+      // No colour at all: the cursor keeps the terminal's own, which shows on its own background.
+      cursorcolour_(palette_ == Palette::None ? std::string() : std::move(options.cursorcolour)) {
   // The terminal's acsc pairs: a DEC character, then what to send for it in the DEC set.
   std::array<char, 128> acs{};
   for (std::size_t i = 0; i + 1 < options.acsc.size(); i += 2) {
@@ -202,11 +221,13 @@ std::string Renderer::clear() {
   setcharset(out, false);
   if (visible_ != false) out += seq::CURSORHIDE;
   visible_ = false;
-  // The black background first, so that terminals that erase in it leave black cells.
-  out += seq::SGRBLACK;
+  // The black background first, so that terminals that erase in it leave black cells; without
+  // colour the terminal's own background is the one wanted.
+  const bool mono = palette_ == Palette::None;
+  out += mono ? seq::SGRRESET : seq::SGRBLACK;
   out += seq::HOME;
   out += seq::ERASEDISPLAY;
-  if (!bce_) {
+  if (!bce_ && !mono) {
     // The erase left the terminal's own background: black spaces over every cell, row by row
     // (autowrap is off), then back to the top left.
     for (int r = 1; r <= rows_; ++r) {
@@ -215,7 +236,7 @@ std::string Renderer::clear() {
     }
     out += seq::HOME;
   }
-  pen_ = Pen{true, -1, 0, false};
+  pen_ = mono ? Pen{true, colour::WHITE, colour::BLACK, false} : Pen{true, -1, 0, false};
   at_ = Position{1, 1};
   front_.fill(Cell{' ', 0x00});
   versions_.fill(kUnknownVersion);
@@ -272,9 +293,9 @@ void Renderer::drawrow(std::string& out, int r, const Cell* want) {
     const Cell w = want[c - 1];
     Cell& s = shown[c - 1];
     if (s == w) continue;
-    if (!samelook(s, w)) {
+    if (!samelook(look(s), look(w))) {
       moveto(out, r, c);
-      put(out, w, c);
+      put(out, look(w), c);
     }
     s = w;
   }
@@ -323,13 +344,13 @@ void Renderer::travel(std::string& out, int row, int col) {
 bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t movecost) {
   std::size_t cost = 0;
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = front_[index(row, c)];
+    const Cell shown = look(front_[index(row, c)]);
     if (!printable(shown)) return false;
     cost += looksblank(shown) ? 1 : glyphs_[shown.ch].size;
     if (cost > movecost) return false;
   }
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = front_[index(row, c)];
+    const Cell shown = look(front_[index(row, c)]);
     if (looksblank(shown)) {
       out += ' ';
     } else {
@@ -347,6 +368,11 @@ bool Renderer::printable(Cell shown) const {
   return pen_.fg == fgof(shown) && glyphs_[shown.ch].dec == dec_;
 }
 
+// The cell as the palette can show it.
+Cell Renderer::look(Cell cell) const {
+  return palette_ == Palette::None ? monolook(cell) : cell;
+}
+
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
 // The test apart from the sending, as in moveto: most cells need no SGR.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
@@ -355,6 +381,10 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
 }
 
 void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
+  if (palette_ == Palette::None) {
+    changemonopen(out, bg, blink);
+    return;
+  }
   out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {
@@ -366,8 +396,16 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
     add(0);  // the terminal's default colours: both are sent again below
     pen_ = Pen{true, -1, -1, false};
   }
-  if (fg >= 0 && fg != pen_.fg) {
+  if (fg >= 0 && fg != pen_.fg && palette_ == Palette::Sixteen) {
     add(fg < 8 ? 30 + ansiof(fg) : 90 + ansiof(fg - 8));
+    pen_.fg = fg;
+  } else if (fg >= 0 && fg != pen_.fg) {
+    // Bright as bold, which SGR 22 leaves; the colour itself only where it changes.
+    const bool bright = fg >= colour::GREY;
+    const bool wasbright = pen_.fg >= colour::GREY;
+    if (bright && !wasbright) add(1);
+    if (!bright && wasbright) add(22);
+    if (pen_.fg < 0 || (fg & 7) != (pen_.fg & 7)) add(30 + ansiof(fg & 7));
     pen_.fg = fg;
   }
   if (bg != pen_.bg) {
@@ -377,6 +415,29 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
   if (blink != pen_.blink) {
     add(blink ? 5 : 25);
     pen_.blink = blink;
+  }
+  out += seq::SGREND;
+}
+
+// Reverse video and blink, the cells being monolook's: what is turned off goes with an SGR 0, which
+// every terminal knows (a VT100 has no SGR 27 or 25).
+void Renderer::changemonopen(std::string& out, int bg, bool blink) {
+  const bool reverse = bg != colour::BLACK;
+  const bool reset =
+      !pen_.known || (pen_.bg != colour::BLACK && !reverse) || (pen_.blink && !blink);
+  if (reset) pen_ = Pen{true, colour::WHITE, colour::BLACK, false};
+  const bool turnreverse = reverse && pen_.bg == colour::BLACK;
+  const bool turnblink = blink && !pen_.blink;
+  pen_ = Pen{true, reverse ? colour::BLACK : colour::WHITE, bg, blink};
+  if (!reset && !turnreverse && !turnblink) return;  // the same look
+  out += seq::CSI;
+  bool none = true;
+  for (const auto& [on, p] :
+       {std::pair{reset, 0}, std::pair{turnreverse, 7}, std::pair{turnblink, 5}}) {
+    if (!on) continue;
+    if (!none) out += seq::PARAMSEP;
+    appendnumber(out, p);
+    none = false;
   }
   out += seq::SGREND;
 }

@@ -19,6 +19,9 @@ struct RenderOptions {
   bool linuxconsole = false;  // cursor shapes as the Linux console sets them
   bool bce = true;            // erasing fills in the background colour (back-colour erase)
   std::string cursorcolour = {};  // sets the cursor's colour, %p1%s for it; empty: left alone
+  // The colours the terminal shows: 16 or more take SGR 90-97 for the bright foregrounds; 8 to
+  // 15 get them as bold; fewer get no colour at all, the highlights in reverse video.
+  int colours = 256;
 };
 
 // Appends the shortest CUP to row, col.
@@ -75,14 +78,21 @@ class Renderer {
   void moveto(std::string& out, int row, int col);
   void travel(std::string& out, int row, int col);
   bool reprintgap(std::string& out, int row, int col, std::size_t movecost);
+  Cell look(Cell cell) const;
   void setpen(std::string& out, int fg, int bg, bool blink);
   void changepen(std::string& out, int fg, int bg, bool blink);
+  void changemonopen(std::string& out, int bg, bool blink);
   void put(std::string& out, Cell cell, int col);
   void setcharset(std::string& out, bool dec);
   void setcursorcolour(std::string& out);
   bool printable(Cell shown) const;
 
+  // How the PC colours are sent: the ANSI ones with their bright forms, with bold for bright,
+  // or none.
+  enum class Palette : uint8_t { Sixteen, BoldBright, None };
+
   std::array<Glyph, 256> glyphs_;  // per code page 437 code
+  Palette palette_;                // how colours are sent
   bool linuxconsole_;              // Linux console cursor shapes
   bool bce_;                       // erasing fills in the background colour
   std::string cursorcolour_;       // the cursor colour's template, or empty

@@ -54,6 +54,12 @@ bool localeisutf8() {
   return codeset == "utf8";
 }
 
+// NO_COLOR (no-color.org) is set and not empty: the user wants no colour at all.
+bool nocolour() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && *v != '\0';
+}
+
 // Writes all of bytes, through partial writes and interruptions; gives up when fd fails. A
 // terminal that takes no more (frozen, or not read) holds a write up only until a terminating
 // signal comes: then what it has not taken is dropped, so that the end is not held up. True
@@ -219,7 +225,8 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
-                                     .cursorcolour = caps_.cursorcolour});
+                                     .cursorcolour = caps_.cursorcolour,
+                                     .colours = nocolour() ? 0 : caps_.colours});
   presented_ = false;  // a new renderer has no frame to repaint
   readsize();
   renderer_.resize(rows_, cols_);

@@ -64,6 +64,7 @@ TermCaps readentry() {
   TermCaps caps;
   caps.usable = !capability("cup").empty() && !flag("hc") && !flag("gn");
   caps.bce = flag("bce");
+  caps.colours = std::max(tigetnum("colors"), 0);
   caps.smcup = capability("smcup");
   caps.rmcup = capability("rmcup");
   caps.smkx = capability("smkx");
@@ -138,6 +139,7 @@ TermCaps xtermdefaults(int fd) {
   TermCaps caps;
   caps.usable = true;
   caps.bce = true;
+  caps.colours = 8;  // as xterm's entry has it
   caps.smkx = seq::KEYPADON;
   caps.rmkx = seq::KEYPADOFF;
   caps.cursorcolour = seq::CURSORCOLOUR;
@@ -149,6 +151,7 @@ TermCaps xtermdefaults(int fd) {
 // The usual sequences where the entry has none, and what the terminal's family does beyond it.
 void fillin(TermCaps& caps, const TermFamily& family) {
   caps.family = &family;
+  if (family.brightcolours && caps.colours >= 8) caps.colours = std::max(caps.colours, 16);
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
   caps.askshape = caps.resetcursor.empty() && !family.console;
