@@ -1,7 +1,6 @@
 #include "tui/term/render.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -23,16 +22,17 @@ bool blinkof(Cell c) {
   return BLINKOF(c.attr);
 }
 
-// A blank, or a glyph drawn in its own background colour: only the background shows.
+// A blank, or a glyph drawn in its own background colour: only the background shows. With the
+// blink bit the foreground half can't equal the background.
 bool looksblank(Cell c) {
-  return c.ch == 0 || c.ch == ' ' || c.ch == 255 || (fgof(c) == bgof(c) && !blinkof(c));
+  return c.ch == 0 || c.ch == ' ' || c.ch == 255 || (c.attr & 0x8F) == ((c.attr >> 4) & 0x07);
 }
 
+// The same cell, or two blanks on the same background and blink (the attribute's upper half).
 bool samelook(Cell a, Cell b) {
+  if (a == b) return true;
   const bool blank = looksblank(a);
-  if (blank != looksblank(b)) return false;
-  if (blank) return bgof(a) == bgof(b) && blinkof(a) == blinkof(b);
-  return a == b;
+  return blank && looksblank(b) && ((a.attr ^ b.attr) & 0xF0) == 0;
 }
 
 // Sequences are appended straight to the frame: most frames are a handful of short ones, and a
@@ -44,8 +44,17 @@ int digits(int n) {
   return d;
 }
 
-// n >= 0: positions and SGR parameters.
+// n >= 0: positions and SGR parameters, mostly of one or two digits.
 void appendnumber(std::string& out, int n) {
+  if (n < 10) {
+    out += static_cast<char>('0' + n);
+    return;
+  }
+  if (n < 100) {
+    out += static_cast<char>('0' + n / 10);
+    out += static_cast<char>('0' + n % 10);
+    return;
+  }
   std::array<char, 12> buf{};
   std::size_t i = buf.size();
   do {
@@ -136,9 +145,6 @@ void appendmovement(std::string& out, const Movement& m, int row, int col) {
   }
 }
 
-// Rows are compared as bytes: a cell has no padding, and equal bytes are equal cells.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
 std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
 }
@@ -192,7 +198,6 @@ Renderer::Renderer(RenderOptions options)
     g.size = static_cast<uint8_t>(std::min(bytes.size(), g.bytes.size()));  // UTF-8 of the BMP: 3
     std::copy_n(bytes.begin(), g.size, g.bytes.begin());
   }
-  versions_.fill(kUnknownVersion);
   forgetmodes();
 }
 
@@ -239,7 +244,7 @@ std::string Renderer::clear() {
   pen_ = mono ? Pen{true, colour::WHITE, colour::BLACK, false} : Pen{true, -1, 0, false};
   at_ = Position{1, 1};
   front_.fill(Cell{' ', 0x00});
-  versions_.fill(kUnknownVersion);
+  rows_shown_.forget();
   known_ = true;
   return out;
 }
@@ -252,20 +257,21 @@ std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape
 
 void Renderer::frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape) {
   if (!known_) out += clear();
-  for (int r = 1; r <= SCREENROWS; ++r) {
-    // A row not written since it was shown is skipped unseen.
-    uint64_t& version = versions_[static_cast<std::size_t>(r - 1)];
-    if (version == grid.rowversion(r)) continue;
-    version = grid.rowversion(r);
-    drawrow(out, r, &grid.at(r, 1));
-  }
+  // Only the columns written since a row was shown are compared.
+  rows_shown_.diff(grid, [&](int r, ColumnSpan columns) {
+    drawrow(
+        out, r, [row = grid.cells(r)](int c) { return row[c]; }, columns);
+  });
   placecursor(out, cursor, shape);
 }
 
 std::string Renderer::repaint(Position cursor, CursorShape shape) {
   const std::array<Cell, kCells> last = front_;
   std::string out = clear();
-  for (int r = 1; r <= SCREENROWS; ++r) drawrow(out, r, &last[index(r, 1)]);
+  for (int r = 1; r <= SCREENROWS; ++r) {
+    drawrow(
+        out, r, [&last, r](int c) { return last[index(r, c)]; }, ColumnSpan{});
+  }
   placecursor(out, cursor, shape);
   return out;
 }
@@ -282,24 +288,65 @@ int Renderer::lowestdrawn() const {
   return 0;
 }
 
-// Makes the display show row r as want has it, as far as the display reaches, and keeps the rest
-// of the row in front_ unshown. A cell that only looks the same is kept as want has it too, so a
-// row written again as it was is byte-equal and costs one comparison.
-void Renderer::drawrow(std::string& out, int r, const Cell* want) {
+// Makes the display show columns of row r as want has it, as far as the display reaches, and
+// keeps the rest of them in front_ unshown. A cell that only looks the same is kept as want has
+// it too, so a row written again as it was is byte-equal and costs one comparison.
+template <class Want>
+void Renderer::drawrow(std::string& out, int r, const Want& want, ColumnSpan columns) {
   Cell* shown = &front_[index(r, 1)];
-  if (std::memcmp(shown, want, SCREENCOLS * sizeof(Cell)) == 0) return;
   const int cols = r <= rows_ ? std::min(cols_, SCREENCOLS) : 0;  // the columns shown
-  for (int c = 1; c <= cols; ++c) {
-    const Cell w = want[c - 1];
+  const int last = std::min(columns.last, cols);
+  for (int c = columns.first; c <= last; ++c) {
+    const Cell w = want(c);
     Cell& s = shown[c - 1];
     if (s == w) continue;
-    if (!samelook(look(s), look(w))) {
-      moveto(out, r, c);
-      put(out, look(w), c);
-    }
+    const Cell was = s;
     s = w;
+    if (palette_ == Palette::None) {
+      if (samelook(monolook(was), monolook(w))) continue;
+      moveto(out, r, c);
+      put(out, monolook(w), c);
+      continue;
+    }
+    if (samelook(was, w)) continue;
+    moveto(out, r, c);
+    put(out, w, c);
+    c = printrun(out, r, c + 1, last, want) - 1;
   }
-  std::copy(want + cols, want + SCREENCOLS, shown + cols);
+  for (int c = std::max(columns.first, cols + 1); c <= columns.last; ++c) shown[c - 1] = want(c);
+}
+
+// The cells from column c on that change and print as they are, in the attribute and character
+// set just used, which is most of a run of text: put would send nothing else for them, so their
+// glyphs go out at once. Stops before the display's last column, where put forgets the cursor's
+// place; returns the first column it left.
+template <class Want>
+int Renderer::printrun(std::string& out, int r, int c, int last, const Want& want) {
+  if (!at_ || at_->row != r || at_->col != c || !pen_.known || pen_.fg < 0) return c;
+  const auto attr = static_cast<uint8_t>(pen_.fg | pen_.bg << 4 | (pen_.blink ? kBlinkBit : 0));
+  Cell* shown = &front_[index(r, 1)];
+  std::array<char, (SCREENCOLS + 1) * 4> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::size_t n = 0;
+  const int end = std::min(last, cols_ - 1);
+  for (; c <= end; ++c) {
+    const Cell w = want(c);
+    Cell& s = shown[c - 1];
+    if (w.attr != attr || s == w) break;
+    const bool blank = looksblank(w);
+    if (blank && looksblank(s) && bgof(s) == bgof(w) && blinkof(s) == blinkof(w)) break;
+    const Glyph& g = glyphs_[w.ch];
+    if (!blank && g.dec != dec_) break;
+    s = w;
+    if (blank) {
+      bytes[n++] = ' ';
+    } else {
+      std::copy_n(g.bytes.begin(), g.bytes.size(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      n += g.size;
+    }
+  }
+  out.append(bytes.data(), n);
+  at_->col = c;
+  return c;
 }
 
 void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape) {

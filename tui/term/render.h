@@ -73,7 +73,10 @@ class Renderer {
     std::string_view text() const { return {bytes.data(), size}; }
   };
 
-  void drawrow(std::string& out, int r, const Cell* want);
+  template <class Want>
+  void drawrow(std::string& out, int r, const Want& want, ColumnSpan columns);
+  template <class Want>
+  int printrun(std::string& out, int r, int c, int last, const Want& want);
   void placecursor(std::string& out, Position cursor, CursorShape shape);
   void moveto(std::string& out, int row, int col);
   void travel(std::string& out, int row, int col);
@@ -102,16 +105,15 @@ class Renderer {
   bool known_ = false;             // front_ is what the display shows
   static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
   std::array<Cell, kCells> front_{};  // what the display shows; past its edges, the last frame
-  static constexpr uint64_t kUnknownVersion = ~uint64_t{0};  // no grid row has it
-  std::array<uint64_t, SCREENROWS> versions_{};  // per row, the grid's version front_ holds
-  Pen pen_;                                      // the attribute last sent
-  std::optional<Position> at_;                   // the terminal's cursor, when known
-  std::optional<bool> visible_;                  // the cursor is shown, when known
-  std::optional<CursorShape> shape_;             // the shape last set, when known
-  bool dec_ = false;                             // G0 is the DEC line-drawing set
-  bool shapechanged_ = false;                    // a shape was ever set
-  bool colourshown_ = false;                     // the cursor has its colour, as far as known
-  bool colourchanged_ = false;                   // a cursor colour was ever set
+  ShownRows rows_shown_;              // the grid's row versions front_ holds
+  Pen pen_;                           // the attribute last sent
+  std::optional<Position> at_;        // the terminal's cursor, when known
+  std::optional<bool> visible_;       // the cursor is shown, when known
+  std::optional<CursorShape> shape_;  // the shape last set, when known
+  bool dec_ = false;                  // G0 is the DEC line-drawing set
+  bool shapechanged_ = false;         // a shape was ever set
+  bool colourshown_ = false;          // the cursor has its colour, as far as known
+  bool colourchanged_ = false;        // a cursor colour was ever set
 };
 
 }  // namespace tui::term
