@@ -13,8 +13,11 @@ void Grid::clear(uint8_t attr) {
 }
 
 void Grid::writerun(std::size_t first, std::string_view text, uint8_t attr) {
-  std::copy(text.begin(), text.end(), chars_.begin() + static_cast<std::ptrdiff_t>(first));
-  std::fill_n(attrs_.begin() + static_cast<std::ptrdiff_t>(first), text.size(), attr);
+  // A byte at a time: a run is short, shorter than a call to copy it would cost.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    chars_[first + i] = static_cast<uint8_t>(text[i]);
+    attrs_[first + i] = attr;
+  }
   const int last = col_ - 1;
   changed(row_, ColumnSpan{last - static_cast<int>(text.size()) + 1, last});
 }

@@ -116,9 +116,8 @@ class Grid {
   void putrun(std::string_view text, uint8_t attr) {
     const std::size_t first = index(row_, col_);
     col_ += static_cast<int>(text.size());
-    constexpr uint64_t kEveryByte = 0x0101010101010101;
-    if (difference(&attrs_[first], nullptr, attr * kEveryByte, text.size()) == 0 &&
-        difference(&chars_[first], text.data(), 0, text.size()) == 0) {
+    if (difference(&attrs_[first], attr, text.size()) == 0 &&
+        difference(&chars_[first], text.data(), text.size()) == 0) {
       return;
     }
     writerun(first, text, attr);
@@ -141,21 +140,29 @@ class Grid {
     std::memcpy(&w, p, sizeof w);
     return w;
   }
-  // Bits set where the n bytes from a differ from those from b, or from pattern's bytes when b
-  // is null; eight at a time, the last word overlapping the one before. n is at most a row.
-  static uint64_t difference(const uint8_t* a, const char* b, uint64_t pattern, std::size_t n) {
+  // Bits set where the n bytes from a differ from those from b, eight at a time, the last word
+  // overlapping the one before; n is at most a row.
+  static uint64_t difference(const uint8_t* a, const char* b, std::size_t n) {
     constexpr std::size_t kWord = sizeof(uint64_t);
-    const auto other = [b, pattern](std::size_t i) { return b != nullptr ? word(b + i) : pattern; };
+    uint64_t d = 0;
     if (n < kWord) {
-      uint64_t d = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        d |= a[i] ^ (b != nullptr ? static_cast<uint8_t>(b[i]) : static_cast<uint8_t>(pattern));
-      }
+      for (std::size_t i = 0; i < n; ++i) d |= a[i] ^ static_cast<uint8_t>(b[i]);
       return d;
     }
+    for (std::size_t i = 0; i + kWord < n; i += kWord) d |= word(a + i) ^ word(b + i);
+    return d | (word(a + n - kWord) ^ word(b + n - kWord));
+  }
+  // The same against every byte being byte.
+  static uint64_t difference(const uint8_t* a, uint8_t byte, std::size_t n) {
+    constexpr std::size_t kWord = sizeof(uint64_t);
     uint64_t d = 0;
-    for (std::size_t i = 0; i + kWord < n; i += kWord) d |= word(a + i) ^ other(i);
-    return d | (word(a + n - kWord) ^ other(n - kWord));
+    if (n < kWord) {
+      for (std::size_t i = 0; i < n; ++i) d |= a[i] ^ byte;
+      return d;
+    }
+    const uint64_t pattern = byte * uint64_t{0x0101010101010101};
+    for (std::size_t i = 0; i + kWord < n; i += kWord) d |= word(a + i) ^ pattern;
+    return d | (word(a + n - kWord) ^ pattern);
   }
   // Writes text in attr at cells first on, which changed, the cursor already past them.
   void writerun(std::size_t first, std::string_view text, uint8_t attr);

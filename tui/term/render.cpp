@@ -39,13 +39,35 @@ bool samelook(Cell a, Cell b) {
 // string of its own for each cost more than finding the changes.
 
 int digits(int n) {
-  int d = 1;
-  for (; n >= 10; n /= 10) ++d;
+  if (n < 10) return 1;
+  if (n < 100) return 2;
+  int d = 3;
+  for (n /= 1000; n > 0; n /= 10) ++d;
   return d;
 }
 
+// A sequence or two built on the stack and added to the frame at once, which costs less than
+// adding them a byte at a time.
+class Bytes {
+ public:
+  Bytes& operator+=(char c) {
+    bytes_[size_++] = c;
+    return *this;
+  }
+  Bytes& operator+=(std::string_view s) {
+    for (const char c : s) bytes_[size_++] = c;
+    return *this;
+  }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 64> bytes_{};  // the longest: a CUP, or an SGR of five parameters
+  std::size_t size_ = 0;
+};
+
 // n >= 0: positions and SGR parameters, mostly of one or two digits.
-void appendnumber(std::string& out, int n) {
+template <class Out>
+void appendnumber(Out& out, int n) {
   if (n < 10) {
     out += static_cast<char>('0' + n);
     return;
@@ -69,7 +91,8 @@ std::size_t relativesize(int n) {
   return n == 1 ? 3 : 3 + static_cast<std::size_t>(digits(n));
 }
 
-void appendrelative(std::string& out, int n, char final) {
+template <class Out>
+void appendrelative(Out& out, int n, char final) {
   out += seq::CSI;
   if (n != 1) appendnumber(out, n);
   out += final;
@@ -128,9 +151,22 @@ Movement plan(std::optional<Position> from, int row, int col) {
   return m;
 }
 
-void appendmovement(std::string& out, const Movement& m, int row, int col) {
+template <class Out>
+void appendposition(Out& out, int row, int col) {
+  out += seq::CSI;
+  if (col != 1) {
+    appendnumber(out, row);
+    out += seq::PARAMSEP;
+    appendnumber(out, col);
+  } else if (row != 1) {
+    appendnumber(out, row);
+  }
+  out += seq::POSITIONEND;
+}
+
+void appendmovement(Bytes& out, const Movement& m, int row, int col) {
   if (!m.steps) {
-    APPENDPOSITION(out, row, col);
+    appendposition(out, row, col);
     return;
   }
   if (m.down != 0) {
@@ -156,15 +192,7 @@ constexpr std::string_view kCursorGrey = "rgb:80/80/80";
 }  // namespace
 
 void APPENDPOSITION(std::string& out, int row, int col) {
-  out += seq::CSI;
-  if (col != 1) {
-    appendnumber(out, row);
-    out += seq::PARAMSEP;
-    appendnumber(out, col);
-  } else if (row != 1) {
-    appendnumber(out, row);
-  }
-  out += seq::POSITIONEND;
+  appendposition(out, row, col);
 }
 
 Renderer::Renderer(RenderOptions options)
@@ -196,6 +224,7 @@ Renderer::Renderer(RenderOptions options)
       bytes = std::string(1, g.dec ? sent : CP437ASCII(c));
     }
     g.size = static_cast<uint8_t>(std::min(bytes.size(), g.bytes.size()));  // UTF-8 of the BMP: 3
+    g.blank = looksblank(Cell{c, ATTRIBUTE(colour::WHITE, colour::BLACK)});
     std::copy_n(bytes.begin(), g.size, g.bytes.begin());
   }
   forgetmodes();
@@ -318,24 +347,48 @@ void Renderer::drawrow(std::string& out, int r, const Want& want, ColumnSpan col
 
 // The cells from column c on that change and print as they are, in the attribute and character
 // set just used, which is most of a run of text: put would send nothing else for them, so their
-// glyphs go out at once. Stops before the display's last column, where put forgets the cursor's
-// place; returns the first column it left.
+// glyphs go out at once. A few cells between them that show already are sent again, as
+// reprintgap would rather than move over them. Stops before the display's last column, where
+// put forgets the cursor's place; returns the first column it left to drawrow.
 template <class Want>
 int Renderer::printrun(std::string& out, int r, int c, int last, const Want& want) {
   if (!at_ || at_->row != r || at_->col != c || !pen_.known || pen_.fg < 0) return c;
   const auto attr = static_cast<uint8_t>(pen_.fg | pen_.bg << 4 | (pen_.blink ? kBlinkBit : 0));
+  const bool allblank = looksblank(Cell{'A', attr});  // glyphs in their own background
+  // A move costs at least 3 bytes (CSI C): a gap costing no more is always printed again.
+  constexpr std::size_t kGapCost = 3;
   Cell* shown = &front_[index(r, 1)];
   std::array<char, (SCREENCOLS + 1) * 4> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::size_t n = 0;
+  int gap = 0;              // cells just passed that show already, not sent yet
+  std::size_t gapcost = 0;  // their bytes
   const int end = std::min(last, cols_ - 1);
   for (; c <= end; ++c) {
     const Cell w = want(c);
     Cell& s = shown[c - 1];
-    if (w.attr != attr || s == w) break;
-    const bool blank = looksblank(w);
-    if (blank && looksblank(s) && bgof(s) == bgof(w) && blinkof(s) == blinkof(w)) break;
+    if (w.attr != attr) break;
     const Glyph& g = glyphs_[w.ch];
+    const bool blank = allblank || g.blank;
     if (!blank && g.dec != dec_) break;
+    if (s == w || (blank && samelook(s, w))) {
+      gapcost += blank ? 1 : g.size;
+      if (gapcost > kGapCost) break;
+      ++gap;
+      continue;
+    }
+    for (; gap > 0; --gap) {  // the gap as reprintgap sends it, its cells now as want has them
+      const Cell k = want(c - gap);
+      shown[c - gap - 1] = k;
+      if (allblank || glyphs_[k.ch].blank) {
+        bytes[n++] = ' ';
+      } else {
+        const Glyph& kg = glyphs_[k.ch];
+        std::copy_n(kg.bytes.begin(), kg.bytes.size(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        n += kg.size;
+      }
+    }
+    gapcost = 0;
     s = w;
     if (blank) {
       bytes[n++] = ' ';
@@ -344,6 +397,7 @@ int Renderer::printrun(std::string& out, int r, int c, int last, const Want& wan
       n += g.size;
     }
   }
+  c -= gap;  // a gap at the end stays for drawrow, which sends nothing for it
   out.append(bytes.data(), n);
   at_->col = c;
   return c;
@@ -382,7 +436,9 @@ void Renderer::moveto(std::string& out, int row, int col) {
 void Renderer::travel(std::string& out, int row, int col) {
   const Movement move = plan(at_, row, col);
   if (at_ && at_->row == row && at_->col < col && reprintgap(out, row, col, move.size)) return;
-  appendmovement(out, move, row, col);
+  Bytes bytes;
+  appendmovement(bytes, move, row, col);
+  out += bytes.view();
   at_ = Position{row, col};
 }
 
@@ -427,11 +483,12 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
   changepen(out, fg, bg, blink);
 }
 
-void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
+void Renderer::changepen(std::string& frame, int fg, int bg, bool blink) {
   if (palette_ == Palette::None) {
-    changemonopen(out, bg, blink);
+    changemonopen(frame, bg, blink);
     return;
   }
+  Bytes out;
   out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {
@@ -464,6 +521,7 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
     pen_.blink = blink;
   }
   out += seq::SGREND;
+  frame += out.view();
 }
 
 // Reverse video and blink, the cells being monolook's: what is turned off goes with an SGR 0, which

@@ -70,6 +70,7 @@ class Renderer {
     std::array<char, 4> bytes{};  // what the terminal is sent for the code
     uint8_t size = 0;             // how many of bytes
     bool dec = false;             // in the DEC line-drawing set
+    bool blank = false;           // a code that shows as a blank in any colours
     std::string_view text() const { return {bytes.data(), size}; }
   };
 
