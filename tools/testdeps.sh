@@ -5,15 +5,16 @@
 # in, the terminfo entries of those that have their own (ncurses-term), a window manager for
 # konsole, groff to check the man page, lintian the package, and for the Windows build and its
 # tests mingw-w64, wine to run them and GoogleTest's sources to build. With `bench` (for `make
-# bench`): tmux, the two menu programs the benchmark compares against and Google Benchmark for
-# the micro-benchmarks. As root, installs those that are missing with apt-get; otherwise (or when
-# apt-get fails) says in one line what is missing and why, and still succeeds, so the tests can
-# say for themselves what they skip. Running it again changes nothing.
+# bench`): tmux, the two menu programs the benchmark compares against, Google Benchmark for
+# the micro-benchmarks and valgrind for the instruction counts. As root, installs those that are
+# missing with apt-get; otherwise (or when apt-get fails) says in one line what is missing and
+# why, and still succeeds, so the tests can say for themselves what they skip. Running it again
+# changes nothing.
 case ${1:-} in
   "") packages="tmux strace xvfb xdotool imagemagick xterm rxvt-unicode stterm kitty xfce4-terminal
 lxterminal mlterm konsole openbox fonts-dejavu-core ncurses-term screen groff-base lintian
 g++-mingw-w64-x86-64 wine googletest" ;;
-  bench) packages="tmux whiptail dialog libbenchmark-dev" ;;
+  bench) packages="tmux whiptail dialog libbenchmark-dev valgrind" ;;
   *)
     echo "usage: $0 [bench]" >&2
     exit 2
