@@ -271,19 +271,21 @@ std::string cursorshows(const XSession& x, const Shot& s, int col, int row, bool
 }
 
 // The shell's screen from before the program, as kBefore left it: the green block, the text in
-// the emulator's default colours, and the cursor on the next row's first cell; all else blank.
-std::string shellscreen(const XSession& x, const Shot& s) {
+// the emulator's default colours, and on the next row the text the shell printed since (after
+// glyphs in the default colours) and the cursor after it; all else blank.
+std::string shellscreen(const XSession& x, const Shot& s, int after = 0) {
   const auto [cols, rows] = x.cells(s);
   const int fg = x.defaultfg();
   const int bg = x.defaultbg();
   std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
     if (row == 1 && col <= 4) return Ink{kBlank, kGreen};
     if (row == 1 && col >= 6 && col <= 20) return Ink{fg, bg};
-    if (row == 2 && col == 1) return Ink{kAny};
+    if (row == 2 && col <= after) return Ink{fg, bg};
+    if (row == 2 && col == after + 1) return Ink{kAny};
     return Ink{kBlank, bg};
   });
-  if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
-    out += "no cursor at column 1, row 2\n";
+  if (x.differing(s, after + 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column " + std::to_string(after + 1) + ", row 2\n";
   }
   return out;
 }
@@ -735,19 +737,6 @@ std::string sizeis(const XSession& x, const Shot& s, int cols, int rows) {
          std::to_string(cols) + " x " + std::to_string(rows) + "\n";
 }
 
-// Blank in the emulator's default background, with the cursor at the top left.
-std::string blankwithcursorhome(const XSession& x, const Shot& s) {
-  const auto [cols, rows] = x.cells(s);
-  const int bg = x.defaultbg();
-  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
-    return col == 1 && row == 1 ? Ink{kAny} : Ink{kBlank, bg};
-  });
-  if (x.differing(s, 1, 1, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
-    out += "no cursor at column 1, row 1\n";
-  }
-  return out;
-}
-
 struct Resize {
   const char* name;                  // test name
   Emulator emulator;                 // started at cols x rows
@@ -766,8 +755,9 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
 };
 
 // Started in a smaller window (80 x 24, or konsole's default 110 x 28), the program asks for
-// 80 x 50 rows. Where the window grows the program runs on it and at the end gives the window
-// its size back, blank, with the cursor at the top left. Where it does not (konsole, which only
+// 80 x 50 rows. Where the window grows the program runs on it (on the alternate screen) and at
+// the end gives the window its size back, with the earlier output in it and the shell's next
+// line below that, none of it lost above the window. Where it does not (konsole, which only
 // says it did, is not asked), the program stops with error 5 on the screen as found, drawing
 // nothing, and the window keeps its size.
 TEST_P(E2eResize, InASmallerWindow) {
@@ -777,6 +767,8 @@ TEST_P(E2eResize, InASmallerWindow) {
   const auto original = x.bytes();
   XLaunch launch(r.emulator);
   launch.size(r.cols, r.rows);
+  const std::string after = "after-ammotune";
+  if (r.honoured) launch.printafter(after);
   for (const auto& o : r.options) launch.option(o);
   x.start(launch, kBefore);
   const std::string who = std::string(r.name) + "-";
@@ -795,9 +787,9 @@ TEST_P(E2eResize, InASmallerWindow) {
         x,
         [&](const Shot& s) {
           const std::string size = sizeis(x, s, r.cols, r.rows);
-          return size.empty() ? blankwithcursorhome(x, s) : size;
+          return size.empty() ? shellscreen(x, s, static_cast<int>(after.size())) : size;
         },
-        "blank window of the start-up size at the end", r.name));
+        "earlier output in the window of the start-up size at the end", r.name));
   } else {
     // The report on row 3 and the prompt on row 5, in the default colours, under the shell's
     // line, which stays; nothing else.

@@ -159,7 +159,7 @@ TEST_F(PtyTest, SizeRule) {
 }
 
 // A window smaller than the screen is asked to grow. When it does, the program draws on it and
-// the end asks for the start-up size back and leaves the screen blank; when it grows too little
+// the end asks for the start-up size back with the earlier output kept; when it grows too little
 // (a window manager's limit), it is asked back at once and the screen can't be shown.
 TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
   struct Case {
@@ -185,7 +185,8 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
     const std::string end = sent();
     if (c.result == SwitchResult::Switched) {
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
-      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t\x1b[H\x1b[2J")) << end;
+      // Off the alternate screen, the start-up size asked back; the normal screen not erased.
+      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t")) << end;
     } else {
       EXPECT_EQ(out, "\x1b[8;24;80t");  // asked back, nothing drawn
       EXPECT_EQ(end, "");
@@ -418,13 +419,14 @@ TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
 
 // On a display that already had the size, the end leaves the last screen, including what was
 // drawn after the last wait, with the cursor at the start of the row below the lowest row drawn
-// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls.
+// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls. From
+// there down the rows are erased (ED 0) in the terminal's own colours (the SGR 0 before it).
 TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
   struct Case {
     int row;                  // where Q is drawn after the last wait
     std::string_view cursor;  // how the end places the cursor
   };
-  for (const Case c : {Case{7, "\x1b[8H"}, Case{50, "\x1b[50H\n"}}) {
+  for (const Case c : {Case{7, "\x1b[8H\x1b[J"}, Case{50, "\x1b[50H\n\x1b[J"}}) {
     open(50, 80);
     auto b = make();
     ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);

@@ -1,9 +1,6 @@
 #include "tui/term/keyboard.h"
 
 #include <poll.h>
-#if defined(__APPLE__)
-#include <sys/select.h>
-#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +17,8 @@ namespace tui::term {
 
 namespace {
 
+constexpr int kBackoffMs = 10;  // the pause after a refused read
+
 // What a wait found ready.
 struct Ready {
   bool failed = false;    // interrupted or refused: look at everything again
@@ -29,29 +28,15 @@ struct Ready {
 };
 
 // Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit); not at
-// all while signals already read from the pipe wait to be taken. macOS
-// documents poll(2) as broken on terminal devices: there, select does the same wait.
+// all while signals already read from the pipe wait to be taken.
 Ready waitready(int input, int timeoutms) {
   if (SIGNALSREAD()) return Ready{false, false, false, true};
   const int signalfd = SIGNALFD();
-#if defined(__APPLE__)
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(input, &readable);
-  if (signalfd >= 0) FD_SET(signalfd, &readable);
-  timeval limit{timeoutms / 1000, static_cast<suseconds_t>(timeoutms % 1000) * 1000};
-  const int n = ::select(std::max(input, signalfd) + 1, &readable, nullptr, nullptr,
-                         timeoutms < 0 ? nullptr : &limit);
-  if (n < 0) return Ready{true, true, false, true};
-  const bool in = FD_ISSET(input, &readable) != 0;
-  return Ready{false, in, in, signalfd >= 0 && FD_ISSET(signalfd, &readable) != 0};
-#else
   std::array<pollfd, 2> fds{{{input, POLLIN, 0}, {signalfd, POLLIN, 0}}};
   const int n = ::poll(fds.data(), signalfd >= 0 ? 2 : 1, timeoutms);
   if (n < 0) return Ready{true, true, false, true};
   // A hang-up counts as input: the read that follows finds it.
   return Ready{false, fds[0].revents != 0, (fds[0].revents & POLLIN) != 0, fds[1].revents != 0};
-#endif
 }
 
 }  // namespace
@@ -63,9 +48,17 @@ int64_t NOWMS() {
 }
 
 Keyboard::Keyboard(int input, bool utf8, SignalTaker signals)
-    : input_(input), tty_(::isatty(input) == 1), signals_(std::move(signals)) {
+    : input_(input), tty_(false), signals_(std::move(signals)) {
+  // A descriptor that is no terminal says so (ENOTTY, or EBADF when closed); one that fails
+  // otherwise is a terminal that refuses its modes, which the program cannot run on.
+  if (::tcgetattr(input_, &saved_) == 0) {
+    tty_ = true;
+    havesaved_ = true;
+  } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
+    tty_ = true;
+    modeserror_ = errno;
+  }
   decoder_ = KeyDecoder(KeyDecoder::Options{.utf8 = utf8, .parmrk = tty_});
-  if (tty_ && ::tcgetattr(input_, &saved_) == 0) havesaved_ = true;
   clock_ = NOWMS();
 }
 
@@ -79,13 +72,14 @@ void Keyboard::addsequences(const std::vector<std::pair<std::string, std::string
 
 // No echo, no line editing, no signals or flow control from keys, no CR to NL, no output
 // processing, 8 bits, one byte at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
-void Keyboard::take() {
+int Keyboard::take() {
   taken_ = true;
-  enterraw();
+  return enterraw();
 }
 
-void Keyboard::enterraw() {
-  if (!havesaved_ || !taken_) return;
+int Keyboard::enterraw() {
+  if (!taken_ || !tty_) return 0;
+  if (!havesaved_) return modeserror_;
   termios t = saved_;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
@@ -96,7 +90,9 @@ void Keyboard::enterraw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(input_, TCSANOW, &t) == 0) raw_ = true;
+  if (::tcsetattr(input_, TCSANOW, &t) != 0) return errno;
+  raw_ = true;
+  return 0;
 }
 
 void Keyboard::leaveraw() {
@@ -132,6 +128,7 @@ Keyboard::Read Keyboard::readterminal(bool wait) {
     }
     if (inputgone_) return Read{{}, SIGHUP};
     if (!wait && (pending || waited)) return Read{};
+    backoff();
     // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
     const Ready ready = waitready(input_, wait ? decoder_.waitms() : 0);
     signals = ready.signal;
@@ -149,12 +146,16 @@ Keyboard::Read Keyboard::readredirected() {
       return Read{KeyRead{KeyRead::Kind::Key, std::string(BREAKKEY)}};
     }
     if (ended_) return Read{KeyRead{KeyRead::Kind::EndOfInput, {}}};
+    backoff();
     const Ready ready = waitready(input_, -1);
     if (ready.failed ? errno == EINTR : ready.signal) continue;  // signals first
     unsigned char c = 0;
     const ssize_t n = ::read(input_, &c, 1);
     if (n == 1) return Read{KeyRead{KeyRead::Kind::Key, std::string(1, static_cast<char>(c))}};
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      stalled_ = true;
+      continue;
+    }
     ended_ = true;
   }
 }
@@ -178,10 +179,25 @@ bool Keyboard::fill(bool readable) {
       if (static_cast<std::size_t>(n) < buf.size()) return fed;
       continue;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return fed;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      stalled_ = true;
+      return fed;
+    }
     inputgone_ = true;  // hung up
   }
   return fed;
+}
+
+// After a read (of the keyboard or the self-pipe) that was refused although the wait said it had
+// bytes: a short pause before the
+// next wait, which would say so again at once, so that a refusal that repeats (a fault) is
+// tried a few times a second instead of in a loop that burns the processor. A signal ends the
+// pause, and the waits look at the signals first.
+void Keyboard::backoff() {
+  const bool refused = PIPEREFUSED();
+  if (!stalled_ && !refused) return;
+  stalled_ = false;
+  ::poll(nullptr, 0, kBackoffMs);
 }
 
 // Tells the decoder how long the keyboard has been silent.

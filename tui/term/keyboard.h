@@ -26,17 +26,17 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // Standard input is a terminal: raw mode and decoding, not a byte per key.
-  bool isterminal() const { return tty_; }
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
 
   // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
-  // that Ctrl+C is still a SIGINT while the program opens its file.
-  void take();
+  // that Ctrl+C is still a SIGINT while the program opens its file. Gives 0, or the errno of
+  // the terminal that refused raw mode (its modes could not be read or set).
+  int take();
   bool taken() const { return taken_; }
-  // Raw mode on again (after a stop, once taken) and off (the modes as found).
-  void enterraw();
+  // Raw mode on again (after a stop, once taken; 0 or the errno, as take) and off (the modes
+  // as found).
+  int enterraw();
   void leaveraw();
   // The input's descriptor and the modes found at start, for the crash restore; -1 and null
   // while raw mode is off.
@@ -65,12 +65,15 @@ class Keyboard {
   Read readredirected();
   bool fill(bool readable);
   void tick();
+  void backoff();
 
   int input_;               // the keyboard
   bool tty_;                // it is a terminal
   SignalTaker signals_;     // what the waits call when a signal is noted
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
+  int modeserror_ = 0;      // the errno of reading them from a terminal that refused, or 0
+  bool stalled_ = false;    // a read was refused (interrupted, or would block) since the last wait
   bool raw_ = false;        // raw mode is set
   bool taken_ = false;      // the program reads keys: raw mode belongs on
   KeyDecoder decoder_;      // bytes to keys

@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
+#include "tui/keyrows.h"
 #include "tui/term/sequences.h"
 
 namespace tui::term {
@@ -14,36 +15,26 @@ namespace {
 
 constexpr char ESC = seq::ESCBYTE;
 
-// A key with its scan codes: plain (and with Shift, which the PC keyboard gives the same code
-// for cursor keys), with Ctrl and with Alt.
-struct KeyCodes {
-  int plain;  // no modifier
-  int shift;  // with Shift
-  int ctrl;   // with Ctrl
-  int alt;    // with Alt
-};
-
 // Keys sent as ESC [ letter or ESC O letter, with xterm's modifiers as ESC [ 1 ; m letter.
 struct LetterKey {
   char final;     // the final byte
   KeyCodes keys;  // the scan codes
 };
 // The PC keyboard's codes for the cursor and editing keys, and for F1..F12.
-constexpr KeyCodes kUp{scan::UP, scan::UP, scan::CTRLUP, scan::ALTUP};
-constexpr KeyCodes kDown{scan::DOWN, scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN};
-constexpr KeyCodes kRight{scan::RIGHT, scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT};
-constexpr KeyCodes kLeft{scan::LEFT, scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT};
-constexpr KeyCodes kHome{scan::HOME, scan::HOME, scan::CTRLHOME, scan::ALTHOME};
-constexpr KeyCodes kEnd{scan::END, scan::END, scan::CTRLEND, scan::ALTEND};
-constexpr KeyCodes kIns{scan::INS, scan::INS, scan::CTRLINS, scan::ALTINS};
-constexpr KeyCodes kDel{scan::DEL, scan::DEL, scan::CTRLDEL, scan::ALTDEL};
-constexpr KeyCodes kPgUp{scan::PGUP, scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP};
-constexpr KeyCodes kPgDn{scan::PGDN, scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN};
-constexpr KeyCodes kF11{scan::F11, scan::SHIFTF11, scan::CTRLF11, scan::ALTF11};
-constexpr KeyCodes kF12{scan::F12, scan::SHIFTF12, scan::CTRLF12, scan::ALTF12};
-// F1..F10: each modifier's codes run on from F1's.
-constexpr KeyCodes fkey(int n) {
-  return {scan::F1 + n - 1, scan::SHIFTF1 + n - 1, scan::CTRLF1 + n - 1, scan::ALTF1 + n - 1};
+constexpr const KeyCodes& kUp = KEYROW(ModKey::Up);
+constexpr const KeyCodes& kDown = KEYROW(ModKey::Down);
+constexpr const KeyCodes& kRight = KEYROW(ModKey::Right);
+constexpr const KeyCodes& kLeft = KEYROW(ModKey::Left);
+constexpr const KeyCodes& kHome = KEYROW(ModKey::Home);
+constexpr const KeyCodes& kEnd = KEYROW(ModKey::End);
+constexpr const KeyCodes& kIns = KEYROW(ModKey::Ins);
+constexpr const KeyCodes& kDel = KEYROW(ModKey::Del);
+constexpr const KeyCodes& kPgUp = KEYROW(ModKey::PgUp);
+constexpr const KeyCodes& kPgDn = KEYROW(ModKey::PgDn);
+constexpr const KeyCodes& kF11 = FKEYROW(11);
+constexpr const KeyCodes& kF12 = FKEYROW(12);
+constexpr const KeyCodes& fkey(int n) {
+  return FKEYROW(n);
 }
 
 constexpr std::array<LetterKey, 10> kLetterKeys{{
@@ -81,10 +72,7 @@ constexpr std::array<TildeKey, 20> kTildeKeys{{
 // The scan code of a key with xterm's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4).
 int modified(const KeyCodes& k, int m) {
   const int bits = m - 1;
-  if ((bits & 4) != 0) return k.ctrl;
-  if ((bits & 2) != 0) return k.alt;
-  if ((bits & 1) != 0) return k.shift;
-  return k.plain;
+  return MODIFIEDCODE(k, (bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0);
 }
 
 // The parts joined into one sequence.

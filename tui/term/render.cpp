@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "tui/colours.h"
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 #include "tui/term/sequences.h"
 
 namespace tui::term {

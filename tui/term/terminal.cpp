@@ -9,15 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
 #include "tui/term/keyboard.h"
 #include "tui/term/render.h"
 #include "tui/term/sequences.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
 constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
+constexpr int FOREGROUNDMS = 100;  // how often a program that cannot stop looks for the foreground
 
 // XTWINOPS: the window resized to rows x columns.
 std::string resizerequest(int rows, int columns) {
@@ -79,9 +82,11 @@ bool writeall(int fd, std::string_view bytes) {
       ::tcflush(fd, TCOFLUSH);
       return false;
     }
-    if (n < 0 && err != EINTR) {
+    if (n < 0) {
+      // Until the terminal takes more, or for a while: a write refused again and again (a
+      // fault) is tried a few times a second, not in a loop that burns the processor.
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      if (err == EINTR || ::poll(&p, 1, 100) > 0) ::poll(nullptr, 0, 10);
     }
   }
   return bytes.empty();
@@ -98,6 +103,23 @@ bool sameterminal(int a, int b) {
   if (sa.st_rdev == sb.st_rdev) return true;
   const pid_t session = ::getsid(0);
   return session != -1 && ::tcgetsid(a) == session && ::tcgetsid(b) == session;
+}
+
+// The error number of a terminal that refused its modes, as for any device that fails.
+int terminalerror(int err) {
+  switch (err) {
+    case EAGAIN:
+    case EBUSY:
+      return ERR_PERMISSION_DENIED;
+    default:
+      return ERR_PATH_FILE_ACCESS;
+  }
+}
+
+// The hint for it.
+std::string whyraw(int err) {
+  return std::string("the terminal refused the keyboard's raw mode (") + std::strerror(err) +
+         "); ammotune reads each key as it is pressed and cannot run without it";
 }
 
 // How the program took the display.
@@ -127,7 +149,10 @@ class TerminalBackend final : public Backend {
   KeyRead readkey(bool wait) override;
   void discardkeys() override;
   void plainoutput(std::string_view text, std::optional<Position> at) override;
-  bool stdioisconsole() override { return ::isatty(input_) == 1 && ::isatty(output_) == 1; }
+  // A keyboard that refused raw mode cannot give "any key": no console for the key prompt.
+  bool stdioisconsole() override {
+    return rawerror_ == 0 && ::isatty(input_) == 1 && ::isatty(output_) == 1;
+  }
   void pause() override;
   int pendingsignal() override { return takesignals(); }
   void restore() override;
@@ -153,6 +178,11 @@ class TerminalBackend final : public Backend {
   void armemergency();
   void takekeyboard();
   void draw(std::string_view bytes) const;
+  bool foreground() const;
+  bool awaitforeground() const;
+  void needforeground() const;
+  int endingsignal() const;
+  std::string leavebelow(bool end) const;
 
   int input_;                       // the keyboard
   int output_;                      // plain output
@@ -176,6 +206,11 @@ class TerminalBackend final : public Backend {
   bool emergencycolour_ = false;                 // and its colour
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
+  int rawerror_ = 0;                             // the errno that kept raw mode off, or 0
+  // The plain output on the display since the grid last changed, as written: a repaint shows
+  // it again over the grid, where it was.
+  std::string plainshown_;
+  std::array<uint64_t, SCREENROWS> plainversions_{};  // the grid's rows under it
 };
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
@@ -217,7 +252,9 @@ void TerminalBackend::readsize() {
 
 SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
+  needforeground();
   takekeyboard();
+  if (rawerror_ != 0) RAISE(terminalerror(rawerror_), whyraw(rawerror_));
   const bool fits = startcols_ >= columns && startrows_ >= rows;
   if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
   if (caps_.askshape) askcursorshape();
@@ -228,6 +265,7 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
                                      .cursorcolour = caps_.cursorcolour,
                                      .colours = nocolour() ? 0 : caps_.colours});
   presented_ = false;  // a new renderer has no frame to repaint
+  plainshown_.clear();
   readsize();
   renderer_.resize(rows_, cols_);
   if (startcols_ == columns && startrows_ == rows) {
@@ -289,6 +327,13 @@ std::string TerminalBackend::takescreen() const {
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
   if (!drawing()) return;
+  bool same = true;
+  for (int r = 1; r <= SCREENROWS; ++r) {
+    const uint64_t v = grid.rowversion(r);
+    same = same && plainversions_[static_cast<std::size_t>(r - 1)] == v;
+    plainversions_[static_cast<std::size_t>(r - 1)] = v;
+  }
+  if (!same) plainshown_.clear();  // drawn over: the plain output is no longer all there
   lastcursor_ = cursor;
   lastshape_ = shape;
   presented_ = true;
@@ -315,10 +360,12 @@ KeyRead TerminalBackend::readkey(bool wait) {
 
 // What the handlers noted. SIGINT is a Ctrl+Break to read once the program reads keys, and
 // before that (Ctrl+C while the file is opened) it ends the program; a stop gives the terminal
-// back and takes it again afterwards; a terminating signal is given back, to end the program.
+// back and takes it again afterwards; a terminating signal is given back, to end the program,
+// ahead of any SIGCONT that came with it (the shell's kill of a stopped job continues it).
 // Any number of window-size signals come to one repaint.
 int TerminalBackend::takesignals() {
   bool resize = false;
+  if (const int end = endingsignal(); end != 0) return end;
   for (int signo = TAKESIGNAL(); signo != 0; signo = TAKESIGNAL()) {
     switch (signo) {
       case SIGINT:
@@ -334,6 +381,7 @@ int TerminalBackend::takesignals() {
         break;
       case SIGCONT:
         reenter();
+        if (const int end = endingsignal(); end != 0) return end;
         break;
       case SIGWINCH:
         resize = true;
@@ -344,7 +392,14 @@ int TerminalBackend::takesignals() {
   }
   if (resize && life_ != Life::Stopped) repaint();
   if (life_ == Life::Stopped) reenter();  // stopped and continued without a SIGCONT to say so
-  return 0;
+  return endingsignal();
+}
+
+// A signal that ends the program now: a terminating one, or a SIGINT that came with a SIGCONT
+// (the shell's kill -INT of a stopped job), which no one typed as a Ctrl+Break.
+int TerminalBackend::endingsignal() const {
+  if (const int end = ENDINGSIGNAL(); end != 0) return end;
+  return SIGNALNOTED(SIGCONT) && SIGNALNOTED(SIGINT) ? SIGINT : 0;
 }
 
 // The signals noted, a terminating one unwinding to the program's end.
@@ -352,18 +407,53 @@ void TerminalBackend::handlesignals() {
   if (const int signo = takesignals(); signo != 0) throw SignalEnd{signo};
 }
 
+// The terminal is this process group's to draw on and to set the modes of: the foreground,
+// or a terminal that is not the controlling one, where no job control applies.
+bool TerminalBackend::foreground() const {
+  const pid_t group = ::getpgrp();
+  for (const int fd : {display_, input_}) {
+    if (fd < 0) continue;
+    const pid_t shown = ::tcgetpgrp(fd);
+    if (shown > 0 && shown != group) return false;
+  }
+  return true;
+}
+
+// A program in the background draws nothing and sets no mode: it stops, as the terminal would
+// stop it (SIGTTOU), until the shell brings it to the foreground, or, where it cannot stop (an
+// orphaned process group), waits on the self-pipe. True once it is in the foreground; false when
+// a signal that ends the program came meanwhile, which stays to be taken.
+bool TerminalBackend::awaitforeground() const {
+  while (!foreground()) {
+    if (endingsignal() != 0 || SIGNALNOTED(SIGINT)) return false;
+    STOPPROCESS(SIGTTOU);
+    if (foreground() || endingsignal() != 0 || SIGNALNOTED(SIGINT)) continue;
+    pollfd p{SIGNALFD(), POLLIN, 0};
+    ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, FOREGROUNDMS);
+  }
+  return true;
+}
+
+// awaitforeground for the program's own steps, which a signal that came meanwhile ends.
+void TerminalBackend::needforeground() const {
+  if (awaitforeground()) return;
+  const int end = endingsignal();
+  throw SignalEnd{end != 0 ? end : SIGINT};
+}
+
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
-  if (screen_ != Screen::Unused) draw(restorestring(false));
-  keyboard_.leaveraw();
+  if (screen_ != Screen::Unused) draw(leavebelow(false));
+  if (foreground()) keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
 }
 
 // After a stop, and on any SIGCONT: whatever ran meanwhile may have changed the modes and the
-// screen, so both are set up again.
+// screen, so both are set up again, once the program is in the foreground.
 void TerminalBackend::reenter() {
   if (life_ == Life::Restored) return;
+  if (!awaitforeground()) return;  // it ends instead
   life_ = Life::Running;
   keyboard_.enterraw();
   if (screen_ == Screen::Unused) return;
@@ -371,7 +461,8 @@ void TerminalBackend::reenter() {
   repaint();
 }
 
-// Shows the last frame again, whole, on the display at its size now.
+// Shows the last frame again, whole, on the display at its size now, and the plain output
+// written over it since.
 void TerminalBackend::repaint() {
   readsize();
   if (!drawing()) return;
@@ -380,6 +471,10 @@ void TerminalBackend::repaint() {
     draw(renderer_.repaint(lastcursor_, lastshape_));
   } else if (screen_ == Screen::Alternate) {
     draw(renderer_.clear());
+  }
+  if (!plainshown_.empty()) {
+    draw(plainshown_);
+    renderer_.forgetmodes();
   }
 }
 
@@ -393,6 +488,7 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
   takekeyboard();  // raw mode: the line ends go out as CR LF, not translated again
   const bool tty = ::isatty(output_) == 1;
   const bool ondisplay = tty && display_ >= 0 && sameterminal(output_, display_);
+  if (ondisplay) needforeground();
   std::string out;
   if (ondisplay && drawing()) {
     if (screen_ == Screen::Alternate) out += seq::AUTOWRAPON;  // plain output wraps like any
@@ -415,6 +511,7 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
   if (ondisplay) {
     renderer_.forgetmodes();
     plainmoved_ = true;
+    if (drawing()) plainshown_ += out;
   }
 }
 
@@ -441,7 +538,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // SGR 0, the cursor visible in its default shape and colour, keypad-transmit off, autowrap on;
 // off the alternate screen when it was borrowed, the normal screen coming back as it was; and at
 // the end (not for a stop, after which the program goes on), when the window was resized, its
-// start-up size back and the screen blank.
+// start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
   if (renderer_.shapechanged()) out += caps_.resetcursor;
@@ -451,30 +548,38 @@ std::string TerminalBackend::restorestring(bool end) const {
   out += seq::PASTEOFF;
   out += seq::AUTOWRAPON;
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
-  const bool giveback = end && resized_;
-  if (giveback) out += resizerequest(startrows_, startcols_);
+  if (end && resized_) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (giveback || (screen_ == Screen::Alternate && caps_.family->console)) {
+  if (screen_ == Screen::Alternate && caps_.family->console) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
   return out;
 }
 
+// The restore, and on the normal screen the cursor where the shell's next line goes: the last
+// screen stays, and the shell writes below the lowest row drawn on (unless plain output has
+// moved the cursor on since; below the bottom row, one line scrolls), on rows erased in the
+// terminal's own colours from there down (the restore's SGR 0 is in force).
+std::string TerminalBackend::leavebelow(bool end) const {
+  std::string out = restorestring(end);
+  if (screen_ != Screen::Normal || (!presented_ && !plainmoved_)) return out;
+  if (!plainmoved_ && rows_ > 0 && cols_ > 0) {
+    const int below = renderer_.lowestdrawn() + 1;
+    APPENDPOSITION(out, std::min(below, rows_), 1);
+    if (below > rows_) out += seq::LINEFEED;
+  }
+  out += seq::ERASEBELOW;
+  return out;
+}
+
 void TerminalBackend::restore() {
   if (life_ == Life::Restored) return;
-  if (screen_ != Screen::Unused && life_ == Life::Running) {
-    std::string out = restorestring();
-    // The last screen stays: the shell's prompt goes below the lowest row drawn on, unless
-    // plain output has moved the cursor on since. Below the bottom row, one line scrolls.
-    if (screen_ == Screen::Normal && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
-      const int below = renderer_.lowestdrawn() + 1;
-      APPENDPOSITION(out, std::min(below, rows_), 1);
-      if (below > rows_) out += seq::LINEFEED;
-    }
-    draw(out);
-  }
-  keyboard_.leaveraw();
+  // In the background nothing is given back: the program never drew or set a mode there, and
+  // a job stopped on the way holds the shell's terminal no longer.
+  const bool mine = awaitforeground();
+  if (mine && screen_ != Screen::Unused && life_ == Life::Running) draw(leavebelow(true));
+  if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
 }
@@ -482,13 +587,15 @@ void TerminalBackend::restore() {
 // The program reads keys from now on: raw mode, and the crash restore that puts it back.
 void TerminalBackend::takekeyboard() {
   if (keyboard_.taken()) return;
-  keyboard_.take();
+  needforeground();
+  rawerror_ = keyboard_.take();
   armemergency();
 }
 
 // A frame or a mode to the display. Once a terminating signal has found the display taking no
 // more, it is written to without waiting, so that the restore at the end cannot hang on it.
 void TerminalBackend::draw(std::string_view bytes) const {
+  if (!awaitforeground()) return;  // ending: nothing more is shown
   if (!writeall(display_, bytes) && ENDINGSIGNAL() != 0) {
     ::fcntl(display_, F_SETFL, ::fcntl(display_, F_GETFL) | O_NONBLOCK);
   }

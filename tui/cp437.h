@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tui::term {
+namespace tui {
 
 // The Unicode character shown for a cell's code (0 shows as a blank).
 char32_t CP437UNICODE(uint8_t code);
@@ -19,4 +19,4 @@ char CP437ASCII(uint8_t code);
 // when the line-drawing set has nothing like it.
 char CP437DEC(uint8_t code);
 
-}  // namespace tui::term
+}  // namespace tui

@@ -1,9 +1,9 @@
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 
 #include <array>
 #include <string_view>
 
-namespace tui::term {
+namespace tui {
 
 namespace {
 
@@ -98,4 +98,4 @@ char CP437DEC(uint8_t code) {
   return c == ' ' ? '\0' : c;
 }
 
-}  // namespace tui::term
+}  // namespace tui
