@@ -256,7 +256,7 @@ void expectmono(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) 
       std::string glyph = " ";
       if (!blank) {
         glyph.clear();
-        tui::term::APPENDUTF8(glyph, tui::term::CP437UNICODE(want.ch));
+        tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
       }
       const bool reverse = bg != 0 || fg >= 8;
       if (got.glyph != glyph || got.fg != -1 || got.bg != -1 || got.blink != blink ||
