@@ -128,10 +128,15 @@ bool indatabase(const std::string& name) {
   return false;
 }
 
+// A terminal unknown to the database is most likely a recent emulator: xterm's sequences, and
+// the sixteen colours of xterm itself rather than its entry's eight, which would make bright
+// text bold.
 TermCaps xtermdefaults(int fd) {
+  constexpr int kXtermColours = 16;
   int err = 0;
   if (setupterm("xterm", fd, &err) == kSetupOk) {
     TermCaps caps = readentry();
+    caps.colours = std::max(caps.colours, kXtermColours);
     if (caps.usable) return caps;
   } else if (cur_term != nullptr) {
     del_curterm(cur_term);
@@ -139,7 +144,7 @@ TermCaps xtermdefaults(int fd) {
   TermCaps caps;
   caps.usable = true;
   caps.bce = true;
-  caps.colours = 8;  // as xterm's entry has it
+  caps.colours = kXtermColours;
   caps.smkx = seq::KEYPADON;
   caps.rmkx = seq::KEYPADOFF;
   caps.cursorcolour = seq::CURSORCOLOUR;
