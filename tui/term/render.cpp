@@ -1,6 +1,7 @@
 #include "tui/term/render.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -272,7 +273,8 @@ std::string Renderer::clear() {
   }
   pen_ = mono ? Pen{true, colour::WHITE, colour::BLACK, false} : Pen{true, -1, 0, false};
   at_ = Position{1, 1};
-  front_.fill(Cell{' ', 0x00});
+  front_.chars.fill(' ');
+  front_.attrs.fill(0x00);
   rows_shown_.forget();
   known_ = true;
   return out;
@@ -287,31 +289,24 @@ std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape
 void Renderer::frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape) {
   if (!known_) out += clear();
   // Only the columns written since a row was shown are compared.
-  rows_shown_.diff(grid, [&](int r, ColumnSpan columns) {
-    drawrow(
-        out, r, [row = grid.cells(r)](int c) { return row[c]; }, columns);
-  });
+  rows_shown_.diff(grid,
+                   [&](int r, ColumnSpan columns) { drawrow(out, r, grid.cells(r), columns); });
   placecursor(out, cursor, shape);
 }
 
 std::string Renderer::repaint(Position cursor, CursorShape shape) {
-  const std::array<Cell, kCells> last = front_;
+  const Cells last = front_;
   std::string out = clear();
-  for (int r = 1; r <= SCREENROWS; ++r) {
-    drawrow(
-        out, r, [&last, r](int c) { return last[index(r, c)]; }, ColumnSpan{});
-  }
+  for (int r = 1; r <= SCREENROWS; ++r) drawrow(out, r, last.row(index(r, 1)), ColumnSpan{});
   placecursor(out, cursor, shape);
   return out;
 }
 
 int Renderer::lowestdrawn() const {
   for (int r = std::min(rows_, SCREENROWS); r >= 1; --r) {
-    const Cell* row = &front_[index(r, 1)];
-    const int cols = std::min(cols_, SCREENCOLS);
-    if (std::any_of(row, row + cols,
-                    [](Cell c) { return !looksblank(c) || bgof(c) != 0 || blinkof(c); })) {
-      return r;
+    for (int c = 1; c <= std::min(cols_, SCREENCOLS); ++c) {
+      const Cell cell = front_.at(index(r, c));
+      if (!looksblank(cell) || bgof(cell) != 0 || blinkof(cell)) return r;
     }
   }
   return 0;
@@ -320,17 +315,27 @@ int Renderer::lowestdrawn() const {
 // Makes the display show columns of row r as want has it, as far as the display reaches, and
 // keeps the rest of them in front_ unshown. A cell that only looks the same is kept as want has
 // it too, so a row written again as it was is byte-equal and costs one comparison.
-template <class Want>
-void Renderer::drawrow(std::string& out, int r, const Want& want, ColumnSpan columns) {
-  Cell* shown = &front_[index(r, 1)];
+void Renderer::drawrow(std::string& out, int r, Grid::RowCells want, ColumnSpan columns) {
+  const std::size_t row = index(r, 1);
+  // Many columns, as after a screen drawn afresh, are most often as they were: compared first
+  // as bytes.
+  constexpr int kCompareFirst = 16;
+  if (columns.last - columns.first >= kCompareFirst) {
+    const auto from = static_cast<std::size_t>(columns.first - 1);
+    const auto n = static_cast<std::size_t>(columns.last - columns.first + 1);
+    if (std::memcmp(&front_.chars[row + from], want.chars + from, n) == 0 &&
+        std::memcmp(&front_.attrs[row + from], want.attrs + from, n) == 0) {
+      return;
+    }
+  }
   const int cols = r <= rows_ ? std::min(cols_, SCREENCOLS) : 0;  // the columns shown
   const int last = std::min(columns.last, cols);
   for (int c = columns.first; c <= last; ++c) {
-    const Cell w = want(c);
-    Cell& s = shown[c - 1];
-    if (s == w) continue;
-    const Cell was = s;
-    s = w;
+    const Cell w = want[c];
+    const std::size_t i = row + static_cast<std::size_t>(c - 1);
+    const Cell was = front_.at(i);
+    if (was == w) continue;
+    front_.set(i, w);
     if (palette_ == Palette::None) {
       if (samelook(monolook(was), monolook(w))) continue;
       moveto(out, r, c);
@@ -342,7 +347,9 @@ void Renderer::drawrow(std::string& out, int r, const Want& want, ColumnSpan col
     put(out, w, c);
     c = printrun(out, r, c + 1, last, want) - 1;
   }
-  for (int c = std::max(columns.first, cols + 1); c <= columns.last; ++c) shown[c - 1] = want(c);
+  for (int c = std::max(columns.first, cols + 1); c <= columns.last; ++c) {
+    front_.set(row + static_cast<std::size_t>(c - 1), want[c]);
+  }
 }
 
 // The cells from column c on that change and print as they are, in the attribute and character
@@ -350,22 +357,20 @@ void Renderer::drawrow(std::string& out, int r, const Want& want, ColumnSpan col
 // glyphs go out at once. A few cells between them that show already are sent again, as
 // reprintgap would rather than move over them. Stops before the display's last column, where
 // put forgets the cursor's place; returns the first column it left to drawrow.
-template <class Want>
-int Renderer::printrun(std::string& out, int r, int c, int last, const Want& want) {
+int Renderer::printrun(std::string& out, int r, int c, int last, Grid::RowCells want) {
   if (!at_ || at_->row != r || at_->col != c || !pen_.known || pen_.fg < 0) return c;
   const auto attr = static_cast<uint8_t>(pen_.fg | pen_.bg << 4 | (pen_.blink ? kBlinkBit : 0));
   const bool allblank = looksblank(Cell{'A', attr});  // glyphs in their own background
   // A move costs at least 3 bytes (CSI C): a gap costing no more is always printed again.
   constexpr std::size_t kGapCost = 3;
-  Cell* shown = &front_[index(r, 1)];
   std::array<char, (SCREENCOLS + 1) * 4> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::size_t n = 0;
   int gap = 0;              // cells just passed that show already, not sent yet
   std::size_t gapcost = 0;  // their bytes
   const int end = std::min(last, cols_ - 1);
   for (; c <= end; ++c) {
-    const Cell w = want(c);
-    Cell& s = shown[c - 1];
+    const Cell w = want[c];
+    const Cell s = front_.at(index(r, c));
     if (w.attr != attr) break;
     const Glyph& g = glyphs_[w.ch];
     const bool blank = allblank || g.blank;
@@ -377,8 +382,8 @@ int Renderer::printrun(std::string& out, int r, int c, int last, const Want& wan
       continue;
     }
     for (; gap > 0; --gap) {  // the gap as reprintgap sends it, its cells now as want has them
-      const Cell k = want(c - gap);
-      shown[c - gap - 1] = k;
+      const Cell k = want[c - gap];
+      front_.set(index(r, c - gap), k);
       if (allblank || glyphs_[k.ch].blank) {
         bytes[n++] = ' ';
       } else {
@@ -389,7 +394,7 @@ int Renderer::printrun(std::string& out, int r, int c, int last, const Want& wan
       }
     }
     gapcost = 0;
-    s = w;
+    front_.set(index(r, c), w);
     if (blank) {
       bytes[n++] = ' ';
     } else {
@@ -447,13 +452,13 @@ void Renderer::travel(std::string& out, int row, int col) {
 bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t movecost) {
   std::size_t cost = 0;
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = look(front_[index(row, c)]);
+    const Cell shown = look(front_.at(index(row, c)));
     if (!printable(shown)) return false;
     cost += looksblank(shown) ? 1 : glyphs_[shown.ch].size;
     if (cost > movecost) return false;
   }
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = look(front_[index(row, c)]);
+    const Cell shown = look(front_.at(index(row, c)));
     if (looksblank(shown)) {
       out += ' ';
     } else {

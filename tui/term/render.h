@@ -74,10 +74,8 @@ class Renderer {
     std::string_view text() const { return {bytes.data(), size}; }
   };
 
-  template <class Want>
-  void drawrow(std::string& out, int r, const Want& want, ColumnSpan columns);
-  template <class Want>
-  int printrun(std::string& out, int r, int c, int last, const Want& want);
+  void drawrow(std::string& out, int r, Grid::RowCells want, ColumnSpan columns);
+  int printrun(std::string& out, int r, int c, int last, Grid::RowCells want);
   void placecursor(std::string& out, Position cursor, CursorShape shape);
   void moveto(std::string& out, int row, int col);
   void travel(std::string& out, int row, int col);
@@ -105,7 +103,19 @@ class Renderer {
   int cols_ = SCREENCOLS;          //
   bool known_ = false;             // front_ is what the display shows
   static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
-  std::array<Cell, kCells> front_{};  // what the display shows; past its edges, the last frame
+  // What the display shows, past its edges the last frame: characters and attributes apart, as
+  // the grid keeps them, so that a row can be compared with the grid's as bytes.
+  struct Cells {
+    std::array<uint8_t, kCells> chars{};
+    std::array<uint8_t, kCells> attrs{};
+    Cell at(std::size_t i) const { return Cell{chars[i], attrs[i]}; }
+    void set(std::size_t i, Cell c) {
+      chars[i] = c.ch;
+      attrs[i] = c.attr;
+    }
+    Grid::RowCells row(std::size_t first) const { return {&chars[first], &attrs[first]}; }
+  };
+  Cells front_;
   ShownRows rows_shown_;              // the grid's row versions front_ holds
   Pen pen_;                           // the attribute last sent
   std::optional<Position> at_;        // the terminal's cursor, when known
