@@ -315,10 +315,12 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
 
   // Starts the program on the demo file in a window of cols x rows and waits for its first
   // screen; original_ holds the file's bytes before.
-  void startdemo(int cols = 100, int rows = 60, const std::string& after = "") {
+  void startdemo(int cols = 100, int rows = 60, const std::string& after = "", bool blink = false) {
     x.makedemo();
     original_ = x.bytes();
-    x.start(XLaunch(GetParam()).size(cols, rows).printafter(after), kBefore);
+    XLaunch launch = XLaunch(GetParam()).size(cols, rows).printafter(after);
+    if (blink) launch.blinking();
+    x.start(launch, kBefore);
     ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s); }, "first screen"));
   }
 
@@ -499,24 +501,33 @@ TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
 
 // After the dialog has shown its cursor, the end gives the shell its cursor in the shape it had:
 // steady where the emulator's default is (mlterm's entry has no reset string for the shape, and
-// mlterm blinks on the usual default). kitty and VTE blink by default, and are left out.
+// mlterm blinks on the usual default); blinking again where the default blinks: kitty says so
+// when asked, and VTE (xfce4-terminal, lxterminal, given a blinking profile: their default is
+// steady) takes CSI 0 SP q as its profile's shape, where its borrowed xterm entry's reset would
+// leave a steady block.
 TEST_P(E2eEmulator, CursorAfterTheEndAsBefore) {
   const Emulator e = GetParam();
-  if (e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal) {
-    GTEST_SKIP() << e2e::name(e) << "'s cursor blinks by default";
-  }
-  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
+  const bool blinks = e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal;
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60, "", blinks));
   x.keys({"Down", "Return"});
   ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "dialog"));
   x.keys({"ctrl+r", "Return", "Escape", "Escape"});
   ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
   ASSERT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
-  // Shown on every screenshot for two seconds: a blink would leave it out of some.
-  for (int i = 0; i < 8; ++i) {
+  // Screenshots over three seconds: a steady cursor is on every one, a blinking one (VTE's and
+  // kitty's blink takes about a second) on some only.
+  constexpr int kShots = 12;
+  int shown = 0;
+  for (int i = 0; i < kShots; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const Shot s = x.shot();
-    ASSERT_GT(x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())), 0)
-        << "the cursor blinks" << x.keep(label("blinking"));
+    if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())) > 0) ++shown;
+  }
+  if (blinks) {
+    EXPECT_GT(shown, 0) << "no cursor" << x.keep(label("no-cursor"));
+    EXPECT_LT(shown, kShots) << "the cursor stays steady" << x.keep(label("steady"));
+  } else {
+    EXPECT_EQ(shown, kShots) << "the cursor blinks" << x.keep(label("blinking"));
   }
 }
 

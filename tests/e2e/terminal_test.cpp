@@ -122,7 +122,7 @@ TEST_F(PtyTest, SizeRule) {
     EXPECT_EQ(sent(), "");  // nothing at start
     EXPECT_EQ(b->setscreen(80, 50), c.result);
     // An entry without a reset for the cursor's shape (vt52's) asks for it first.
-    const std::string query = "\x1bP$q q\x1b\\\x1b[c";
+    const std::string query = "\x1bP$q q\x1b\\";
     std::string out = sent();
     if (out.starts_with(query)) out.erase(0, query.size());
     const bool small = c.rows < 50 || c.cols < 80;
@@ -210,6 +210,28 @@ TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
   EXPECT_EQ(sent(), "");
 }
 
+// Without UTF-8, lines come from the entry's own line-drawing strings: the Linux console's
+// makes G1 the DEC set once (enacs) and shifts to it and back (smacs, rmacs).
+TEST_F(PtyTest, LineDrawingThroughTheEntrysStrings) {
+  open(50, 80);
+  tui::term::TerminalSetup setup;
+  setup.input = setup.output = slave;
+  setup.display = slavename.c_str();
+  setup.term = "linux";
+  setup.utf8 = false;
+  auto b = tui::term::MAKETERMINAL(setup);
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+  tui::Grid g;
+  g.move(1, 1);
+  g.putrun("\xc4\xc4", 0x07);  // ──
+  b->present(g, {1, 1}, tui::CursorShape::Hidden);
+  b->restore();
+  const std::string out = sent();
+  EXPECT_NE(out.find("\x1b)0"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x0eqq\x0f"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << out;
+}
+
 // Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
 // block for mlterm and rxvt-unicode, which show CSI 0 SP q as a blinking one; CSI 0 SP q for
 // the others.
@@ -231,15 +253,17 @@ TEST_F(PtyTest, CursorShapeBackWithoutSe) {
 }
 
 // Where the entry has no Se and the terminal answers the question for its cursor style
-// (DECRQSS), the end puts back the style it answered; a key typed meanwhile is still read.
+// (DECRQSS), the end puts back the style it answered, though it came after a key that is still
+// read and the program read no more keys after it.
 TEST_F(PtyTest, CursorShapeBackAsTheTerminalSays) {
   open(60, 100);
   auto b = make("screen");
   // The terminal's part: answer the question, a key typed just before the answers.
   std::thread terminal([this] {
     std::string got;
-    for (int i = 0; i < 100 && got.find("\x1b[c") == std::string::npos; ++i) got += sent();
-    EXPECT_TRUE(got.starts_with("\x1bP$q q\x1b\\\x1b[c")) << got;
+    const std::string query = "\x1bP$q q\x1b\\";
+    for (int i = 0; i < 100 && got.find(query) == std::string::npos; ++i) got += sent();
+    EXPECT_TRUE(got.starts_with(query)) << got;
     type("x\x1bP1$r4 q\x1b\\\x1b[?62;22c");
   });
   ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);

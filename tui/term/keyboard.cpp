@@ -10,7 +10,6 @@
 #include <csignal>
 #include <ctime>
 
-#include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 
 namespace tui::term {
@@ -102,7 +101,12 @@ void Keyboard::leaveraw() {
 }
 
 Keyboard::Read Keyboard::read(bool wait) {
-  return tty_ ? readterminal(wait) : readredirected();
+  if (!tty_) return readredirected();
+  // Keys that came in one read (a paste, a burst) are one batch, until all of them are taken.
+  const bool fresh = dry_ && decoder_.empty();
+  Read r = readterminal(wait);
+  r.fresh = fresh;
+  return r;
 }
 
 Keyboard::Read Keyboard::readterminal(bool wait) {
@@ -124,6 +128,7 @@ Keyboard::Read Keyboard::readterminal(bool wait) {
     if (fed && !decoder_.empty()) clock_ = NOWMS();  // what is left waits from now on
     if (key) {
       const auto kind = decoder_.pasted() ? KeyRead::Kind::Paste : KeyRead::Kind::Key;
+      if (adjust_ && kind == KeyRead::Kind::Key) *key = adjust_(std::move(*key));
       return Read{KeyRead{kind, std::move(*key)}};
     }
     if (inputgone_) return Read{{}, SIGHUP};
@@ -176,7 +181,8 @@ bool Keyboard::fill(bool readable) {
     if (n > 0) {
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
       fed = true;
-      if (static_cast<std::size_t>(n) < buf.size()) return fed;
+      dry_ = static_cast<std::size_t>(n) < buf.size();
+      if (dry_) return fed;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -215,71 +221,18 @@ void Keyboard::interrupt() {
   }
 }
 
+void Keyboard::takeanswers() {
+  while (decoder_.next()) {
+  }
+  decoder_.elapse(KeyDecoder::ANSWERWAITMS);  // an answer cut short is over
+  while (decoder_.next()) {
+  }
+}
+
 void Keyboard::discard() {
   if (tty_) ::tcflush(input_, TCIFLUSH);
   decoder_.clear();
   breaks_ = 0;
-}
-
-namespace {
-
-// Where the device attributes answer that begins at at ends, or npos when it isn't one (yet).
-std::size_t attributesend(const std::string& got, std::size_t at) {
-  const std::size_t stop =
-      got.find_first_not_of("0123456789;", at + seq::DEVICEATTRIBUTESANSWER.size());
-  return stop != std::string::npos && got[stop] == seq::DEVICEATTRIBUTESEND ? stop + 1
-                                                                            : std::string::npos;
-}
-
-}  // namespace
-
-std::string Keyboard::answers(int ms) {
-  if (!raw_) return {};
-  std::string got;
-  std::size_t end = std::string::npos;  // just past the device attributes answer
-  const int64_t until = NOWMS() + ms;
-  while (end == std::string::npos) {
-    const int64_t left = until - NOWMS();
-    if (left <= 0) break;
-    const Ready ready = waitready(input_, static_cast<int>(left));
-    if (ready.signal && !ready.readable) break;  // a signal doesn't wait for the answer
-    if (ready.failed || !ready.readable) continue;
-    std::array<char, 256> buf;  // read fills what it returns
-    const ssize_t n = ::read(input_, buf.data(), buf.size());
-    if (n <= 0) break;  // a hang-up: the next read of a key finds it
-    got.append(buf.data(), static_cast<std::size_t>(n));
-    for (std::size_t at = got.find(seq::DEVICEATTRIBUTESANSWER);
-         at != std::string::npos && end == std::string::npos;
-         at = got.find(seq::DEVICEATTRIBUTESANSWER, at + 1)) {
-      end = attributesend(got, at);
-    }
-  }
-  // The answers are the device control strings and the device attributes; everything else,
-  // typed.
-  std::string answered;
-  std::string typed;
-  const std::size_t upto = end == std::string::npos ? got.size() : end;
-  for (std::size_t at = 0; at < upto;) {
-    if (got.compare(at, seq::DCS.size(), seq::DCS) == 0) {
-      const std::size_t st = got.find(seq::ST, at);
-      const std::size_t next = st == std::string::npos ? upto : std::min(st + seq::ST.size(), upto);
-      answered.append(got, at, next - at);
-      at = next;
-    } else if (end != std::string::npos && attributesend(got, at) == end &&
-               got.compare(at, seq::DEVICEATTRIBUTESANSWER.size(), seq::DEVICEATTRIBUTESANSWER) ==
-                   0) {
-      answered.append(got, at, end - at);
-      at = end;
-    } else {
-      typed += got[at++];
-    }
-  }
-  typed.append(got, upto, std::string::npos);
-  if (!typed.empty()) {
-    decoder_.feed(typed);
-    clock_ = NOWMS();
-  }
-  return answered;
 }
 
 }  // namespace tui::term

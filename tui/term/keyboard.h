@@ -28,6 +28,10 @@ class Keyboard {
 
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
+  // What a key decoded from the terminal's bytes is, as it is read: for a terminal that sends the
+  // same bytes for a key with and without a modifier, and can be asked which were held.
+  using KeyAdjust = std::function<std::string(std::string)>;
+  void adjustkeys(KeyAdjust adjust) { adjust_ = std::move(adjust); }
 
   // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
   // that Ctrl+C is still a SIGINT while the program opens its file. Gives 0, or the errno of
@@ -46,8 +50,9 @@ class Keyboard {
   // What a read came to: a key, a paste, none, the end of input, or a terminating signal. A
   // terminal that hangs up (end of file, EIO) reads as SIGHUP: its end is no end of input.
   struct Read {
-    KeyRead key;    // Key, Paste, None or EndOfInput
-    int signo = 0;  // a terminating signal arrived: key is None
+    KeyRead key;         // Key, Paste, None or EndOfInput
+    int signo = 0;       // a terminating signal arrived: key is None
+    bool fresh = false;  // the keys read before had all been taken: this read begins a batch
   };
   // The next key. With wait, blocks (without using the processor) until something comes.
   Read read(bool wait);
@@ -55,10 +60,11 @@ class Keyboard {
   void interrupt();
   // Throws away the keys typed ahead.
   void discard();
-  // After requests sent to the terminal: its answers, read for up to ms and ended early by the
-  // device attributes answer (CSI ? ... c) that the last request asks for. Keys typed meanwhile
-  // stay to be read as keys. Empty when the keyboard is not the terminal in raw mode.
-  std::string answers(int ms);
+  // The cursor style (DECSCUSR's 0..6) the terminal reported last, answering DECRQSS; -1 none.
+  int cursorstyle() const { return decoder_.cursorstyle(); }
+  // At the end: the bytes read and not yet decoded are decoded for the answers among them; the
+  // keys among them are dropped, since the program takes no more.
+  void takeanswers();
 
  private:
   Read readterminal(bool wait);
@@ -70,6 +76,7 @@ class Keyboard {
   int input_;               // the keyboard
   bool tty_;                // it is a terminal
   SignalTaker signals_;     // what the waits call when a signal is noted
+  KeyAdjust adjust_;        // makes a decoded key the one pressed, or empty
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
   int modeserror_ = 0;      // the errno of reading them from a terminal that refused, or 0
@@ -79,6 +86,7 @@ class Keyboard {
   KeyDecoder decoder_;      // bytes to keys
   int64_t clock_ = 0;       // ms when the decoder last heard of the time
   bool inputgone_ = false;  // the keyboard terminal hung up
+  bool dry_ = true;         // the last read took all the keyboard had sent
   bool ended_ = false;      // redirected input has ended
   int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
 };

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "tui/term/vtconsole.h"
+
 namespace tui::term {
 
 namespace {
@@ -61,6 +63,7 @@ void fatal(int signo) {
     [[maybe_unused]] const ssize_t n = ::write(fd, emergency.data(), length);
   }
   if (haveemergencymodes != 0) ::tcsetattr(emergencymodesfd, TCSANOW, &emergencymodes);
+  VTEMERGENCYGIVEBACK();  // the console's font and contents, after the clear above
   DIEOFSIGNAL(signo);
 }
 

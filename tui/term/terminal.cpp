@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tui/cp437.h"
 #include "tui/errors.h"
@@ -25,6 +26,7 @@
 #include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 #include "tui/term/terminfo.h"
+#include "tui/term/vtconsole.h"
 
 namespace tui::term {
 
@@ -32,7 +34,6 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
-constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
 constexpr int FOREGROUNDMS = 100;  // how often a program that cannot stop looks for the foreground
 
 // XTWINOPS: the window resized to rows x columns.
@@ -170,7 +171,9 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  bool console() const { return caps_.family->console && vt_.active(); }
   void askcursorshape();
+  std::string resetshape() const;
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -187,6 +190,7 @@ class TerminalBackend final : public Backend {
   int input_;                       // the keyboard
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
+  VtConsole vt_;                    // the display's virtual console, when it is one
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
   TermCaps caps_;                   // what terminfo says about the display
   Keyboard keyboard_;               // standard input, and the keys it sends
@@ -204,6 +208,8 @@ class TerminalBackend final : public Backend {
   bool plainmoved_ = false;                      // plain output moved the display's cursor
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
+  int emergencystyle_ = -1;                      // and the cursor style it puts back
+  bool rung_ = false;                            // the bell rang for the keys of this batch
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
   int rawerror_ = 0;                             // the errno that kept raw mode off, or 0
@@ -217,7 +223,9 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
-      utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
+      vt_(display_),
+      // A console in UTF-8 mode takes UTF-8 whatever the locale says.
+      utf8_(setup.utf8 ? *setup.utf8 : vt_.utf8() || localeisutf8()),
       caps_(display_ >= 0
                 ? LOADTERMINFO(setup.term != nullptr ? setup.term : std::getenv("TERM"), display_)
                 : TermCaps{}),
@@ -226,6 +234,8 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
+  if (console())
+    keyboard_.adjustkeys([this](std::string key) { return vt_.modified(std::move(key)); });
   if (const int err = INSTALLSIGNALS(); err != 0) {
     signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
   }
@@ -256,13 +266,22 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   takekeyboard();
   if (rawerror_ != 0) RAISE(terminalerror(rawerror_), whyraw(rawerror_));
   const bool fits = startcols_ >= columns && startrows_ >= rows;
-  if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  // A console has no alternate screen: what it shows is kept to be put back at the end.
+  if (console() && (startcols_ != columns || startrows_ != rows)) vt_.keepscreen();
+  if (!fits && !(console() && vt_.grow(columns, rows) == VtGrow::Grown) &&
+      !resizewindow(columns, rows)) {
+    vt_.dropscreen();  // the report goes on the screen as it is, and stays
+    return SwitchResult::CannotShow;
+  }
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
                                      .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
                                      .cursorcolour = caps_.cursorcolour,
+                                     .smacs = caps_.smacs,
+                                     .rmacs = caps_.rmacs,
+                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string(),
                                      .colours = nocolour() ? 0 : caps_.colours});
   presented_ = false;  // a new renderer has no frame to repaint
   plainshown_.clear();
@@ -300,27 +319,28 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   return false;
 }
 
-// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
-// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
-// be this terminal in raw mode, where the answer can be read.
+// The entry has no reset for the cursor's shape: the terminal is asked for the style it has now
+// (DECRQSS). Nothing waits for the answer: the keys' decoder takes it whenever it comes, and the
+// end uses the style if it has come by then. The keyboard must be this terminal in raw mode,
+// where the answer is read.
 void TerminalBackend::askcursorshape() {
   caps_.askshape = false;
   if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
-  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
-  const std::string got = keyboard_.answers(ANSWERWAITMS);
-  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
-  if (at == std::string::npos) return;
-  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
-  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
-      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
-    return;
-  }
-  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
+  draw(seq::CURSORSTYLEQUERY);
+}
+
+// The cursor's shape at the end: the style the terminal reported; else what the entry and the
+// terminal's family make the default.
+std::string TerminalBackend::resetshape() const {
+  const int style = keyboard_.cursorstyle();
+  if (style < 0 || caps_.family->console) return caps_.resetcursor;
+  return std::string(seq::CSI) + static_cast<char>('0' + style) + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
   std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  if (!utf8_) modes += caps_.enacs;
   if (screen_ != Screen::Alternate) return modes;
   return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
@@ -346,7 +366,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   }
 }
 
+// One bell for the keys of a batch: those refused together ring once.
 void TerminalBackend::bell() {
+  if (rung_) return;
+  rung_ = true;
   draw(seq::BEL);
 }
 
@@ -354,6 +377,8 @@ KeyRead TerminalBackend::readkey(bool wait) {
   takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
+  if (read.fresh) rung_ = false;
+  if (keyboard_.cursorstyle() != emergencystyle_) armemergency();  // its restore uses the style
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
 }
@@ -444,6 +469,7 @@ void TerminalBackend::needforeground() const {
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
   if (screen_ != Screen::Unused) draw(leavebelow(false));
+  vt_.lend();  // the shell has the console as the user had it
   if (foreground()) keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
@@ -457,6 +483,7 @@ void TerminalBackend::reenter() {
   life_ = Life::Running;
   keyboard_.enterraw();
   if (screen_ == Screen::Unused) return;
+  vt_.takeagain();
   draw(takescreen());
   repaint();
 }
@@ -541,7 +568,7 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
-  if (renderer_.shapechanged()) out += caps_.resetcursor;
+  if (renderer_.shapechanged()) out += resetshape();
   if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
   out += caps_.rmkx;
@@ -578,7 +605,11 @@ void TerminalBackend::restore() {
   // In the background nothing is given back: the program never drew or set a mode there, and
   // a job stopped on the way holds the shell's terminal no longer.
   const bool mine = awaitforeground();
-  if (mine && screen_ != Screen::Unused && life_ == Life::Running) draw(leavebelow(true));
+  if (mine && screen_ != Screen::Unused && life_ == Life::Running) {
+    keyboard_.takeanswers();  // a style among the bytes read counts
+    draw(leavebelow(true));
+  }
+  vt_.giveback();  // the screen cleared, the console's font and contents go back
   if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
@@ -605,10 +636,11 @@ std::string TerminalBackend::whycannotshow(int columns, int rows) {
   if (display_ < 0) return "no terminal to show the screen on";
   if (!caps_.usable) return "the terminal type can't place the cursor (TERM)";
   const std::string times = utf8_ ? " \u00D7 " : " x ";
-  std::string why = "the terminal is " + std::to_string(startcols_) + times +
-                    std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
-                    times + std::to_string(rows) +
-                    ": enlarge the window or start the terminal with ";
+  std::string why = std::string(console() ? "the console is " : "the terminal is ") +
+                    std::to_string(startcols_) + times + std::to_string(startrows_) +
+                    "; ammotune needs " + std::to_string(columns) + times + std::to_string(rows);
+  if (console()) return why + ": setfont with an 8-row font, or boot with vga=ext";
+  why += ": enlarge the window or start the terminal with ";
   if (startcols_ < columns) why += std::to_string(columns) + " columns";
   if (startcols_ < columns && startrows_ < rows) why += " and ";
   if (startrows_ < rows) why += std::to_string(rows) + " rows";
@@ -625,6 +657,7 @@ void TerminalBackend::errorline(std::string_view line) {
 void TerminalBackend::armemergency() {
   emergencyshape_ = renderer_.shapechanged();
   emergencycolour_ = renderer_.colourchanged();
+  emergencystyle_ = keyboard_.cursorstyle();
   const std::string s = screen_ != Screen::Unused ? restorestring() : std::string();
   SETEMERGENCY(display_, s, keyboard_.rawfd(), keyboard_.foundmodes());
 }

@@ -73,6 +73,9 @@ TermCaps readentry() {
   caps.cursorcolour = capability("Cs");
   caps.resetcolour = capability("Cr");
   caps.acsc = capability("acsc");
+  caps.enacs = capability("enacs");
+  caps.smacs = capability("smacs");
+  caps.rmacs = capability("rmacs");
   caps.entryrows = std::max(tigetnum("lines"), 0);
   caps.entrycols = std::max(tigetnum("cols"), 0);
   for (const KeyName& k : kKeyNames) {
@@ -159,11 +162,19 @@ void fillin(TermCaps& caps, const TermFamily& family) {
   if (family.brightcolours && caps.colours >= 8) caps.colours = std::max(caps.colours, 16);
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
+  if (caps.smacs.empty() || caps.rmacs.empty()) {
+    caps.smacs = seq::CHARSETDEC;
+    caps.rmacs = seq::CHARSETASCII;
+  }
+  // Where the entry has no reset for the shape, the terminal is asked for its style; what the
+  // end puts back when it doesn't say: the family's own, its profile's default, Se, the usual.
   caps.askshape = caps.resetcursor.empty() && !family.console;
-  if (family.console || (caps.resetcursor.empty() && !family.ownshape.empty())) {
+  if (family.console) {
     caps.resetcursor = family.ownshape;
-  } else if (caps.resetcursor.empty()) {
+  } else if (family.defaultshape) {
     caps.resetcursor = seq::CURSORDEFAULT;
+  } else if (caps.resetcursor.empty()) {
+    caps.resetcursor = family.ownshape.empty() ? seq::CURSORDEFAULT : family.ownshape;
   }
   if (caps.cursorcolour.empty() && family.cursorcolour == CursorColour::Xterm) {
     caps.cursorcolour = seq::CURSORCOLOUR;

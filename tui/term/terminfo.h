@@ -27,6 +27,9 @@ struct TermCaps {
   std::string cursorcolour;  // Cs: set the cursor's colour, %p1%s standing for it; or empty
   std::string resetcolour;   // Cr: the cursor's default colour back; or empty
   std::string acsc;          // line-drawing pairs: DEC character, character to send
+  std::string enacs;         // makes the line-drawing set available to smacs; or empty
+  std::string smacs;         // line drawing on
+  std::string rmacs;         // and off
   int entryrows = 0;         // the entry's rows, for a display that reports no size
   int entrycols = 0;         // the entry's columns, likewise
   std::vector<std::pair<std::string, std::string>> keys;  // key strings and their READKEY codes
