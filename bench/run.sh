@@ -30,6 +30,8 @@ fi
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mkdemo=$2
 floor=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+# Built beside the loop: the fewest bytes that could draw ammotune's first screen (bound.cpp).
+bound=$(dirname "$floor")/ammotune_bound
 rounds=${AMMOTUNE_BENCH_ROUNDS:-5}
 moves=${AMMOTUNE_BENCH_MOVES:-112}
 idle=3
@@ -169,6 +171,9 @@ round() {
     settle "$p" 300 0
     eval "first_$p=$(size "$p")"
     eval "start1_$p=$(cputime "$p")"
+    if [ "$p" = ammotune ]; then
+      echo "$r bound $(session_tmux capture-pane -p -e -t =ammotune: | "$bound") 0 0 0 0 0" >>"$results"
+    fi
   done
   # The moves, one key to each program in turn.
   i=0
@@ -319,6 +324,7 @@ awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v pro
     n = split(programs, prog, " ")
     title["ammotune"] = "ammotune"; title["floor"] = "bare loop"
     title["whiptail"] = "whiptail"; title["dialog"] = "dialog"
+    title["bound"] = "its lower bound"
     name[1] = "first frame (bytes)"
     name[2] = "bytes per highlight move"
     name[3] = "start-up processor time (us)"
