@@ -8,19 +8,20 @@
 # the Windows build and its tests mingw-w64, wine to run them and GoogleTest's sources to build,
 # and for the Linux console QEMU, a kernel to boot in it, busybox for its shell, kbd's setfont
 # and the Lat15 console fonts. With `bench` (for `make bench`): tmux, the two menu programs the
-# benchmark compares against and Google Benchmark for the micro-benchmarks. With `ci` (for
-# `.ci/run`): those of `bench`, clang with its fuzzer and sanitizer runtimes, clang-format,
-# clang-tidy, and debootstrap for the fresh root. As root, installs those that are missing with
-# apt-get; otherwise (or when apt-get fails) says in one line what is missing and why, and still
-# succeeds, so the tests can say for themselves what they skip. Running it again changes nothing.
+# benchmark compares against, Google Benchmark for the micro-benchmarks and valgrind for the
+# instruction counts. With `ci` (for `.ci/run`): those of `bench`, clang with its fuzzer and
+# sanitizer runtimes, clang-format, clang-tidy, and debootstrap for the fresh root. As root,
+# installs those that are missing with apt-get; otherwise (or when apt-get fails) says in one
+# line what is missing and why, and still succeeds, so the tests can say for themselves what
+# they skip. Running it again changes nothing.
 case ${1:-} in
   "") packages="g++ make cmake ninja-build pkgconf libncurses-dev libgtest-dev tmux strace xvfb
 xdotool imagemagick xterm rxvt-unicode stterm kitty xfce4-terminal lxterminal mlterm konsole
 openbox fonts-dejavu-core ncurses-term screen groff-base binutils lintian g++-mingw-w64-x86-64
 wine googletest qemu-system-x86 linux-image-amd64 busybox-static kbd console-setup-linux" ;;
-  bench) packages="tmux whiptail dialog libbenchmark-dev" ;;
-  ci) packages="tmux whiptail dialog libbenchmark-dev clang libclang-rt-14-dev clang-format
-clang-tidy debootstrap" ;;
+  bench) packages="tmux whiptail dialog libbenchmark-dev valgrind" ;;
+  ci) packages="tmux whiptail dialog libbenchmark-dev valgrind clang libclang-rt-14-dev
+clang-format clang-tidy debootstrap" ;;
   *)
     echo "usage: $0 [bench | ci]" >&2
     exit 2
