@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::expectcolours;
+using e2e::Launch;
 using e2e::Tmux;
 
 using e2e::kBlack;
