@@ -55,16 +55,17 @@ TEST_F(ReadLineTest, EchoesInTheCurrentColoursAndBlanksWhatTheTextNoLongerUses) 
   EXPECT_EQ(backend.bells, 0);
 }
 
-// Marks row 2 so a test can count how far the screen scrolled.
-void markrows() {
+// Marks row 2 so a test can count how far the screen scrolled, and leaves the cursor at row r,
+// column c for the echo.
+void markrows(int r, int c) {
   tui::MOVECURSOR(2, 1);
   tui::PRINTTEXT("second", false);
+  tui::MOVECURSOR(r, c);
 }
 
 TEST_F(ReadLineTest, MovesUpWithTheScreenWhenTheEchoScrolls) {
   startscreen();
-  markrows();
-  tui::MOVECURSOR(49, 75);
+  markrows(49, 75);
   backend.script("abcdefghij<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcdefghij");
   EXPECT_EQ(row(1, 1, 6), "second\n") << "scrolled once";
@@ -77,8 +78,7 @@ TEST_F(ReadLineTest, MovesUpWithTheScreenWhenTheEchoScrolls) {
 
 TEST_F(ReadLineTest, StartingOnTheBottomRowContinuesOnRow49) {
   startscreen();
-  markrows();
-  tui::MOVECURSOR(50, 78);
+  markrows(50, 78);
   backend.script("abcde<idle><Home><Del><idle>\r");
   EXPECT_EQ(tui::READLINE(), "bcde");
   // The last wait, before Enter's line end from row 50 scrolls once more.

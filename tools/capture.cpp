@@ -6,26 +6,26 @@
 namespace capture {
 namespace {
 
+// The attributes a capture keeps: the SGR parameter that sets each and the one that clears it.
+struct Attribute {
+  int on;
+  int off;
+  bool Cell::*flag;
+};
+constexpr Attribute kAttributes[] = {
+    {1, 22, &Cell::bold}, {5, 25, &Cell::blink}, {7, 27, &Cell::reverse}};
+
 // Applies one SGR sequence's parameters to the pen.
 void applysgr(const std::vector<int>& params, Cell& pen) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int p = params[i];
+    for (const Attribute& a : kAttributes) {
+      if (p == a.on || p == a.off) pen.*a.flag = p == a.on;
+    }
     if (p == 0) {
       const bool dec = pen.dec;  // the character set is no attribute: it stays
       pen = Cell{};
       pen.dec = dec;
-    } else if (p == 1) {
-      pen.bold = true;
-    } else if (p == 5) {
-      pen.blink = true;
-    } else if (p == 7) {
-      pen.reverse = true;
-    } else if (p == 22) {
-      pen.bold = false;
-    } else if (p == 25) {
-      pen.blink = false;
-    } else if (p == 27) {
-      pen.reverse = false;
     } else if (p >= 30 && p <= 37) {
       pen.fg = p - 30;
     } else if (p == 39) {

@@ -65,16 +65,13 @@ int laststyle(const std::string& out) {
   return last;
 }
 
-class E2eLateAnswers : public ::testing::TestWithParam<int> {};
+class E2eLateAnswers : public e2e::DemoParamTest<int> {};
 
 // Late answers in the menu, the dialog and the save question are no keys: the program keeps
 // running, the keys around them count, Esc Esc ends with 0 and nothing written; and the end
 // puts back the cursor style the terminal reported, late as it was.
 TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   const int ms = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   t.start(slowly(ms));
   ASSERT_TRUE(t.waitfor(kMenuShown)) << t.screen();
   const auto first = t.visible();
@@ -86,10 +83,7 @@ TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   ASSERT_EQ(t.status(), -1) << "ended in the menu\n" << t.screen();
   EXPECT_EQ(t.visible(), first) << "the highlight moved or an item was chosen";
 
-  choose(t, 5);
-  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 5, "12")) << t.screen();
   ASSERT_NO_FATAL_FAILURE(answers(t, ms));
   t.type("3");
   ASSERT_TRUE(t.waitfor("▌123")) << t.screen();
@@ -97,11 +91,10 @@ TEST_P(E2eLateAnswers, AreNoKeysAndTheStyleCounts) {
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(4, 123))) << t.screen();
 
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   ASSERT_NO_FATAL_FAILURE(answers(t, ms));
   ASSERT_EQ(t.status(), -1) << "ended at the question\n" << t.screen();
-  EXPECT_NE(t.screen().find("▐▌SAVE CHANGES   ▐"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find(e2e::kQuestionShown), std::string::npos) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -125,12 +118,11 @@ int bells(const std::string& out) {
   return n;
 }
 
+class E2eBell : public e2e::DemoTest {};
+
 // 200,000 digits pasted without brackets into a dialog, which takes 255 characters: the keys
 // refused together ring a bell or a few, not one a batch of the editor's.
-TEST(E2eBell, OneForAPasteRefused) {
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+TEST_F(E2eBell, OneForAPasteRefused) {
   t.start(Launch().size(100, 55).run(e2e::quoted(SLOWLINK_BIN) + " 0 \"$AMMOTUNE\""));
   ASSERT_TRUE(t.waitfor(kMenuShown)) << t.screen();
   choose(t, 5);
@@ -144,8 +136,7 @@ TEST(E2eBell, OneForAPasteRefused) {
   const int rung = bells(t.text("slowlink.out"));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(4, 5))) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);

@@ -130,10 +130,11 @@ std::string passshows(const XSession& x, const Shot& s, const e2e::Values& value
   });
 }
 
-// The screen while 100 is typed in the dialog of item 5, over columns 1..cols and rows
-// 1..rows: the dialog blue, the number bright white, the chosen item bright white on red, the
-// rest as on the first screen (black beyond the 80 x 50 grid).
-std::string typedinfive(const XSession& x, const Shot& s, int cols, int rows) {
+// The whole window while 100 is typed in the dialog of item 5: the dialog blue, the number
+// bright white, the chosen item bright white on red, the rest as on the first screen (black
+// beyond the 80 x 50 grid).
+std::string typedinfive(const XSession& x, const Shot& s) {
+  const auto [cols, rows] = x.cells(s);
   const std::vector<std::string> dialog = {
       e2e::repeat("▄", 2) + e2e::kAmountPrompt + e2e::repeat("▄", 2),
       "▌" + std::string(31, ' ') + "▐", e2e::repeat("▀", 33)};
@@ -384,12 +385,8 @@ TEST_P(E2eEmulator, ScreenColours) {
   ASSERT_NO_FATAL_FAILURE(startdemo());
   x.keys({"Down", "Down", "Down", "Down", "Return"});
   x.keys(typed("100"));
-  ASSERT_TRUE(screen(
-      [&](const Shot& s) {
-        const auto [cols, rows] = x.cells(s);
-        return typedinfive(x, s, cols, rows);
-      },
-      "dialog of item 5 over the menu"));
+  ASSERT_TRUE(
+      screen([&](const Shot& s) { return typedinfive(x, s); }, "dialog of item 5 over the menu"));
   // Enter takes 100; Esc asks, and Esc again leaves without saving.
   ASSERT_NO_FATAL_FAILURE(takethenquit(5, 100));
 }
@@ -774,8 +771,7 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
 TEST_P(E2eResize, InASmallerWindow) {
   const Resize& r = GetParam();
   XSession x;
-  x.makedemo();
-  const auto original = x.bytes();
+  const auto original = x.makedemo();
   XLaunch launch(r.emulator);
   launch.size(r.cols, r.rows);
   const std::string after = "after-ammotune";
@@ -851,8 +847,7 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   const XLaunch launch = XLaunch(Emulator::kXterm).inscreen();
   if (auto m = XSession::missing(launch); !m.empty()) e2e::cannotrun(m);
   XSession x;
-  x.makedemo();
-  const auto original = x.bytes();
+  const auto original = x.makedemo();
   x.start(launch);
   // The whole window, beyond the grid too, black where nothing is drawn.
   ASSERT_TRUE(shows(
@@ -863,12 +858,7 @@ TEST(E2eGnuScreen, BlanksAreBlackWithoutBackColourErase) {
   x.keys({"P", "P", "P", "P", "Return"});
   x.keys(typed("100"));
   EXPECT_TRUE(shows(
-      x,
-      [&](const Shot& s) {
-        const auto [cols, rows] = x.cells(s);
-        return typedinfive(x, s, cols, rows);
-      },
-      "dialog of item 5", "screen"));
+      x, [&](const Shot& s) { return typedinfive(x, s); }, "dialog of item 5", "screen"));
   x.keys({"Return"});
   e2e::Values values = e2e::kDefault;
   values[4] = 100;

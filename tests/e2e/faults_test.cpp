@@ -24,7 +24,6 @@ using testing_support::PrintTo;
 
 using e2e::choose;
 using e2e::edit;
-using e2e::kAmountPrompt;
 using e2e::kKeyPrompt;
 using e2e::Launch;
 using e2e::panelline;
@@ -33,6 +32,12 @@ using e2e::Tmux;
 std::string chomp(std::string s) {
   while (!s.empty() && s.back() == '\n') s.pop_back();
   return s;
+}
+
+// The program as the shell's child, its pid in the pane's file for the signals a test sends it,
+// the shell recording the terminal's modes before and after.
+Launch signalled() {
+  return Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep();
 }
 
 // The terminal is as the program found it: the normal screen, blank but for the line a fatal
@@ -178,23 +183,16 @@ struct Ending {
   bool editing;      // sent while the line editor waits (else the menu, with an edit pending)
 };
 
-class E2eSignalEnd : public ::testing::TestWithParam<Ending> {};
+class E2eSignalEnd : public e2e::DemoParamTest<Ending> {};
 
 // A terminating signal ends the program at once, without a prompt: the terminal restored,
 // nothing written to DOOM.EXE, and the signal's own status.
 TEST_P(E2eSignalEnd, RestoresWritesNothingAndDiesOfTheSignal) {
   const Ending& e = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
-  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
-      << t.screen();
+  ASSERT_TRUE(e2e::startmenu(t, signalled())) << t.screen();
   edit(t, 5, 100);
   if (e.editing) {
-    choose(t, 2);
-    ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-    t.type("12");
-    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+    ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   }
   ASSERT_TRUE(e2e::pane::signalprogram(t, e.signo));
   ASSERT_TRUE(t.waitend()) << t.screen();
@@ -217,23 +215,17 @@ struct Place {
   bool editing;      // the line editor waits (else the menu)
 };
 
-class E2eStop : public ::testing::TestWithParam<Place> {};
+class E2eStop : public e2e::DemoParamTest<Place> {};
 
 // SIGTSTP from outside, to a program run as a shell's job: while it is stopped the terminal is
 // the shell's again (normal screen, cursor shown, modes as found); SIGCONT brings the screen
 // back whole, the cursor as it was, and the program goes on and ends normally.
 TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   const bool editing = GetParam().editing;
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::jobline()).modes().keep()))
       << t.screen();
   if (editing) {
-    choose(t, 5);
-    ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-    t.type("12");
-    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+    ASSERT_TRUE(e2e::typeamount(t, 5, "12")) << t.screen();
   }
   const pid_t pid = e2e::pane::programpid(t);
   ASSERT_GT(pid, 0);
@@ -268,8 +260,7 @@ TEST_P(E2eStop, StopGivesTheTerminalBackAndContinueRepaints) {
   } else {
     edit(t, 5, 123);
   }
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   ASSERT_NO_FATAL_FAILURE(leaveunchanged(t, original));
 }
 
@@ -281,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Places, E2eStop,
 // the whole screen comes back as it was, also after the menu has drawn while small.
 TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   auto resize = [&t](int cols, int rows) {
@@ -317,10 +307,8 @@ TEST(E2eFaults, ShrinkBelowTheGridAndGrowBackRepaintsAll) {
 // BEL reaches the terminal and nothing else, and the menu goes on.
 TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
-  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
-      << t.screen();
+  const auto original = t.makedemo();
+  ASSERT_TRUE(e2e::startmenu(t, signalled())) << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");
   ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
@@ -340,14 +328,9 @@ TEST(E2eFaults, InterruptInTheMenuRingsTheBellOnly) {
 // typed text, the key prompt on the next row, status 0 after a key, the file untouched.
 TEST(E2eFaults, InterruptInTheEditorBreaks) {
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
-  ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).modes().keep()))
-      << t.screen();
-  choose(t, 2);
-  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  const auto original = t.makedemo();
+  ASSERT_TRUE(e2e::startmenu(t, signalled())) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   const auto lines = t.visible();

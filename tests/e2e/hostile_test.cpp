@@ -104,16 +104,13 @@ struct LeaseEnd {
   int signo;         // what ends the wait
 };
 
-class E2eLease : public ::testing::TestWithParam<LeaseEnd> {};
+class E2eLease : public e2e::DemoParamTest<LeaseEnd> {};
 
 // The open of start-up step 2 waits on a lease: a terminating signal, and Ctrl+C typed (the
 // terminal is not raw yet), end the program long before the lease-break time, the terminal as
 // found, nothing drawn and nothing written.
 TEST_P(E2eLease, StartupOpenGivesWayToTheSignal) {
   const LeaseEnd& e = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   const LeaseHolder lease(t.file("DOOM.EXE"));
   if (lease.error() != 0) {
     GTEST_SKIP() << "no lease on " << t.dir() << ": " << std::strerror(lease.error());
@@ -209,8 +206,7 @@ class FrozenTerminal {
 // up in a write, and then a SIGTERM ends it at once, dropping what the terminal never took.
 TEST(E2eHostile, FrozenTerminalGivesWayToTerm) {
   Tmux t;  // for its directory
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   FrozenTerminal f(t.dir(), 100, 55);
   ASSERT_GT(f.pid(), 0);
   ASSERT_TRUE(waitsyscall(f.pid(), "7")) << "never waited for a key";  // poll
@@ -249,8 +245,7 @@ TEST(E2eHostile, WindowSignalsComeToOneRepaint) {
 TEST(E2eHostile, TooFewDescriptorsForTheSignalsIsTheReport) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch().size(100, 55).run("(ulimit -n 5; exec \"$AMMOTUNE\")").modes().keep());
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   EXPECT_TRUE(std::regex_search(t.screen(), e2e::reportline("Too many files"))) << t.screen();
@@ -287,8 +282,7 @@ TEST_P(E2eHangUp, EndsAsSIGHUPEveryTime) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     Tmux t;
-    t.makedemo();
-    const auto original = t.bytes();
+    const auto original = t.makedemo();
     ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(GetParam().line))) << t.screen();
     edit(t, 5, 77);
     e2e::pane::command(t, {"kill-server"});
@@ -312,15 +306,12 @@ struct Swap {
   bool replace;         // another file takes the name (else the name is gone)
 };
 
-class E2eSaveTarget : public ::testing::TestWithParam<Swap> {};
+class E2eSaveTarget : public e2e::DemoParamTest<Swap> {};
 
 // DOOM.EXE moved away while the program runs (and, in one case, another file put in its
 // place): SAVE CHANGES writes into neither but reports, status 255.
 TEST_P(E2eSaveTarget, SaveIntoAFileNoLongerNamedIsTheReport) {
   const Swap& s = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   edit(t, 5, 77);
   fs::rename(t.file("DOOM.EXE"), t.file("DOOM.OLD"));
@@ -361,16 +352,14 @@ TEST(E2eHostile, DeviceAsTargetIsAnAccessError) {
 TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(
       e2e::startmenu(t, Launch()
                             .size(100, 55)
                             .run(e2e::kStrace + "-o trace.txt -e trace=pwrite64 \"$AMMOTUNE\"")
                             .keep()))
       << t.screen();
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
@@ -395,8 +384,7 @@ TEST(E2eHostile, SaveIsThreeWritesInFileOrder) {
 TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(e2e::startmenu(
       t, Launch()
              .size(100, 55)
@@ -406,8 +394,7 @@ TEST(E2eHostile, TermDuringTheSaveCompletesItFirst) {
       << t.screen();
   const pid_t program = childof(e2e::pane::programpid(t));
   ASSERT_GT(program, 0);
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(e2e::pane::waituntil([&t] {
     return t.text("trace.txt").find(", " + std::to_string(e2e::kInitialBullets.offset) + ")") !=
@@ -480,8 +467,7 @@ TEST(E2eHostile, DanglingSymlinkCreatesNothing) {
 // menu the paste chooses nothing, whatever keys it holds: one bell, the file unchanged.
 TEST(E2eHostile, PasteInTheMenuIsRefusedWhole) {
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).modes().keep())) << t.screen();
   const auto before = t.cells();
   e2e::pane::pipeoutput(t, "output.bin");

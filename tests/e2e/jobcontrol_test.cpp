@@ -61,12 +61,11 @@ bool gone(pid_t pid) {
 // A job-control shell in the pane: bash, interactive, without the user's start-up files.
 const char* const kInteractiveShell = "env PS1='$ ' bash --norc --noprofile -i";
 
+class E2eJobControl : public e2e::DemoTest {};
+
 // timeout(1) runs the program in a process group of its own, in the background: the program
 // draws nothing there, and timeout's SIGTERM (sent with a SIGCONT) ends it; timeout says 124.
-TEST(E2eJobControl, TimeoutEndsIt) {
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+TEST_F(E2eJobControl, TimeoutEndsIt) {
   t.start(Launch().size(100, 55).print("before-ammotune").run("timeout 1 \"$AMMOTUNE\"").keep());
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 124);
@@ -78,10 +77,7 @@ TEST(E2eJobControl, TimeoutEndsIt) {
 // Started with & from a job-control shell, the program stops before drawing (it would need the
 // terminal); the shell's kill %1 (SIGTERM, then SIGCONT) ends it with 143, the shell's screen
 // as it was and its modes as found.
-TEST(E2eJobControl, KillOfABackgroundJob) {
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+TEST_F(E2eJobControl, KillOfABackgroundJob) {
   t.start(Launch().size(100, 55).run(kInteractiveShell).keep());
   ASSERT_TRUE(t.waitfor("$")) << t.screen();
   t.type(std::string(AMMOTUNE_BIN) + " & p=$!");
@@ -108,19 +104,13 @@ TEST(E2eJobControl, KillOfABackgroundJob) {
 // A stop (SIGTSTP from outside) on a terminal of exactly 80 x 50, where the program draws on the
 // normal screen, while the dialog's cursor stands in its field: the shell's "Stopped" line comes
 // below the last row drawn, the screen above it kept; fg brings the dialog back.
-TEST(E2eJobControl, StopOnTheExactSizeLeavesTheShellBelow) {
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+TEST_F(E2eJobControl, StopOnTheExactSizeLeavesTheShellBelow) {
   t.start(Launch().size(80, 50).run(kInteractiveShell).keep());
   ASSERT_TRUE(t.waitfor("$")) << t.screen();
   t.type("clear; " + std::string(AMMOTUNE_BIN));
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(e2e::kMenuShown)) << t.screen();
-  e2e::choose(t, 2);
-  ASSERT_TRUE(t.waitfor(e2e::kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   const pid_t shell = e2e::pane::childof(t.number("#{pane_pid}"));
   ASSERT_GT(shell, 0);
   const pid_t program = e2e::pane::childof(shell);
@@ -153,23 +143,17 @@ struct Repainted {
   int status;         // the status after the prompt's key
 };
 
-class E2eRepaint : public ::testing::TestWithParam<Repainted> {};
+class E2eRepaint : public e2e::DemoParamTest<Repainted> {};
 
 // A resize while the key prompt waits, after a failed save's report or the dialog's break:
 // the repaint shows the report (or "*Break*") and the prompt as they were, not the screen under
 // them, and the key still ends the program with the status it would have had.
 TEST_P(E2eRepaint, ResizeKeepsThePlainOutput) {
   const Repainted& r = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(t, Launch().size(100, 55).run(e2e::pane::pidline()).keep()))
       << t.screen();
   if (r.brk) {
-    e2e::choose(t, 2);
-    ASSERT_TRUE(t.waitfor(e2e::kAmountPrompt)) << t.screen();
-    t.type("12");
-    ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+    ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
     ASSERT_TRUE(e2e::pane::signalprogram(t, SIGINT));
   } else {
     e2e::edit(t, 5, 77);
@@ -308,8 +292,7 @@ TEST_P(E2eRefused, TermEndsItAtOnce) {
     options.replace(at, 2, std::to_string(reads + 1));
   }
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch().size(100, 55).run(traced(options)).keep());
   const pid_t program = tracedprogram(t);
   ASSERT_GT(program, 0);
@@ -344,8 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(E2eRefused, RawModeRefusedIsTheReport) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
+  const auto original = t.makedemo();
   t.start(Launch()
               .size(80, 50)
               .run("LINES=50 COLUMNS=80 " + e2e::kStrace +

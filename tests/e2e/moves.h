@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ inline const std::string kEntryPrompt = "ENTER VALUE";
 inline const std::string kAmountPrompt = "ENTER VALUE ( 0 TO   1000000)";
 inline const std::string kHealthPrompt = "ENTER VALUE ( 0 TO 200 )";
 inline const std::string kRefusal = "INVALID ENTRY, PRESS A KEY...";
+// The save question's first answer, highlighted, against the menu's right edge: once it shows,
+// the question is drawn.
+inline const std::string kQuestionShown = "▐▌SAVE CHANGES   ▐";
 // The key prompt after a report or a break.
 inline const std::string kKeyPrompt = "Hit any key to return to system";
 
@@ -47,11 +51,6 @@ inline void save(Tmux& t) {
   t.keys({"Up", "Up", "Enter"});
 }
 
-// "SUPER VALUES", item 12, is four up from item 1.
-inline void super(Tmux& t) {
-  t.keys({"Up", "Up", "Up", "Up", "Enter"});
-}
-
 // The value of item (1..10) through its entry dialog, from a fresh pass; back in the menu, the
 // panel showing it.
 inline void edit(Tmux& t, int item, int value) {
@@ -62,8 +61,30 @@ inline void edit(Tmux& t, int item, int value) {
   ASSERT_TRUE(t.waitfor(panelline(static_cast<std::size_t>(item - 1), value))) << t.screen();
 }
 
+// Esc in the menu with an edit pending; whether the save question came.
+[[nodiscard]] inline bool question(Tmux& t) {
+  t.keys({"Escape"});
+  return t.waitfor(kQuestionShown);
+}
+
+// The entry dialog of an ammunition item (2..10) opened from a fresh pass, and text typed into
+// it; whether the field came to show the text, the line editor waiting on.
+[[nodiscard]] inline bool typeamount(Tmux& t, int item, const std::string& text) {
+  choose(t, item);
+  if (!t.waitfor(kAmountPrompt)) return false;
+  t.type(text);
+  return t.waitfor("▌" + text);
+}
+
+// "SUPER VALUES", item 12, four up from item 1 of a fresh pass; whether the next pass's panel
+// came showing its values.
+[[nodiscard]] inline bool super(Tmux& t) {
+  t.keys({"Up", "Up", "Up", "Up", "Enter"});
+  return t.waitfor(panelline(0, kSuper[0]));
+}
+
 // Starts the program on the folder's DOOM.EXE; whether the main menu came.
-[[nodiscard]] inline bool startmenu(Tmux& t, const Launch& launch) {
+[[nodiscard]] inline bool startmenu(Tmux& t, const Launch& launch = Launch().size(100, 55)) {
   t.start(launch);
   return t.waitfor(kMenuShown);
 }
@@ -73,5 +94,17 @@ inline void edit(Tmux& t, int item, int value) {
   t.makedemo();
   return startmenu(t, launch);
 }
+
+// The start most tests share: a pane on the demo DOOM.EXE, and the file's bytes before the
+// program ran, for the test to compare the file with at the end.
+class DemoTest : public ::testing::Test {
+ protected:
+  Tmux t;
+  const std::vector<uint8_t> original = t.makedemo();  // DOOM.EXE as made
+};
+
+// A parameterised test that starts so.
+template <typename Param>
+class DemoParamTest : public DemoTest, public ::testing::WithParamInterface<Param> {};
 
 }  // namespace e2e

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@ namespace {
 using e2e::Launch;
 using e2e::panelline;
 using e2e::Tmux;
+using e2e::pane::syscallof;
 using testing_support::PrintTo;
 
 // "TOUGH VALUES", item 13, is three up from item 1.
@@ -39,8 +39,7 @@ void startslowed(Tmux& t) {
                                     "-o trace.txt -e trace=pwrite64 -e "
                                     "inject=pwrite64:delay_enter=400000:when=2+ \"$AMMOTUNE\"")))
       << t.screen();
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
 }
 
 // The second instance, on the first one's DOOM.EXE, TOUGH VALUES chosen, its pid in its own folder.
@@ -65,14 +64,6 @@ bool lastwritedone(const Tmux& t) {
   return t.text("trace.txt").find(", " + std::to_string(e2e::kRunStart) + ")") != std::string::npos;
 }
 
-// The system call a process is in, as /proc tells it, or "" when it runs or is gone.
-std::string syscallof(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  in >> number;
-  return number;
-}
-
 // Which preset's ten values the file holds whole, or "mixed".
 std::string holds(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& original) {
   if (bytes == e2e::withvalues(original, e2e::kSuper)) return "SUPER";
@@ -80,13 +71,23 @@ std::string holds(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>&
   return "mixed";
 }
 
-TEST(E2eSaveLock, OverlappingSavesLeaveOneInstancesTenValues) {
-  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
+// Both instances started, the slowed one first, each with its preset chosen; the file's bytes
+// from before either saved.
+class E2eSaveLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
+    ASSERT_NO_FATAL_FAILURE(startslowed(slowed));
+    original = slowed.bytes();
+    ASSERT_NO_FATAL_FAILURE(startsecond(second, slowed));
+  }
+
   Tmux slowed;
   Tmux second;
-  ASSERT_NO_FATAL_FAILURE(startslowed(slowed));
-  const auto original = slowed.bytes();
-  ASSERT_NO_FATAL_FAILURE(startsecond(second, slowed));
+  std::vector<uint8_t> original;  // DOOM.EXE before the saves
+};
+
+TEST_F(E2eSaveLock, OverlappingSavesLeaveOneInstancesTenValues) {
   e2e::save(slowed);
   ASSERT_TRUE(firstwritedone(slowed)) << "the slowed save never wrote";
   ASSERT_FALSE(lastwritedone(slowed)) << "the saves did not overlap";
@@ -102,13 +103,7 @@ TEST(E2eSaveLock, OverlappingSavesLeaveOneInstancesTenValues) {
 
 // SIGTERM to an instance whose save waits for another's: it ends with the signal's status while
 // the other's save is still held up, having written nothing, and the other's save is whole.
-TEST(E2eSaveLock, TermWhileWaitingForAnotherSaveEndsAtOnce) {
-  if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
-  Tmux slowed;
-  Tmux second;
-  ASSERT_NO_FATAL_FAILURE(startslowed(slowed));
-  const auto original = slowed.bytes();
-  ASSERT_NO_FATAL_FAILURE(startsecond(second, slowed));
+TEST_F(E2eSaveLock, TermWhileWaitingForAnotherSaveEndsAtOnce) {
   const pid_t waiter = e2e::pane::programpid(second);
   ASSERT_GT(waiter, 0);
   e2e::save(slowed);
@@ -134,24 +129,20 @@ struct FailedSave {
   int written;         // how many fields, in file order, hold the new values afterwards
 };
 
-class E2eFailedSave : public ::testing::TestWithParam<FailedSave> {};
+class E2eFailedSave : public e2e::DemoParamTest<FailedSave> {};
 
 // A save that fails part-way: the report, and the line on standard error naming each field as
 // written or as keeping its old value; the file holds exactly those.
 TEST_P(E2eFailedSave, NamesTheFieldsWrittenAndThoseKept) {
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
   const FailedSave& c = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   ASSERT_TRUE(e2e::startmenu(
       t, Launch()
              .size(100, 55)
              .run(e2e::kStrace + "-o trace.txt -e inject=" + c.inject + " \"$AMMOTUNE\"")
              .keep()))
       << t.screen();
-  e2e::super(t);
-  ASSERT_TRUE(t.waitfor(panelline(0, e2e::kSuper[0]))) << t.screen();
+  ASSERT_TRUE(e2e::super(t)) << t.screen();
   e2e::save(t);
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   ASSERT_TRUE(t.waitend()) << t.screen();

@@ -26,12 +26,13 @@ Session::~Session() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-void Session::makedemo() const {
+std::vector<uint8_t> Session::makedemo() const {
   std::string out;
   std::string err;
   if (runcommand({MKDEMO_BIN, file("DOOM.EXE").string()}, nullptr, &out, &err) != 0) {
     throw std::runtime_error("mkdemo failed: " + err);
   }
+  return bytes();
 }
 
 void Session::maketarget(const std::vector<uint8_t>& bytes) const {

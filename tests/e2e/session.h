@@ -22,8 +22,9 @@ class Session {
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
-  // DOOM.EXE as written by mkdemo; DOOM.EXE with these bytes.
-  void makedemo() const;
+  // DOOM.EXE as written by mkdemo, its bytes returned (what a test compares the file with at
+  // the end); DOOM.EXE with these bytes.
+  std::vector<uint8_t> makedemo() const;
   void maketarget(const std::vector<uint8_t>& bytes) const;
   // A file of the folder as bytes, and as text.
   std::vector<uint8_t> bytes(const std::string& name = "DOOM.EXE") const;

@@ -19,7 +19,7 @@ using e2e::kRefusal;
 using e2e::Launch;
 using e2e::panelline;
 using e2e::save;
-using e2e::startdemo;
+using e2e::startmenu;
 using e2e::Tmux;
 
 // The demo file with one field changed.
@@ -44,9 +44,10 @@ void takethensave(Tmux& t, const std::vector<uint8_t>& original, std::size_t k, 
   EXPECT_EQ(after, withone(original, k, v));
 }
 
-TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
+class E2eSession : public e2e::DemoTest {};
+
+TEST_F(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   auto expected = e2e::firstscreen(e2e::kDefault);
   expected.resize(55);  // the rest of the larger terminal stays blank
   EXPECT_EQ(t.visible(), expected) << t.screen();
@@ -57,10 +58,8 @@ TEST(E2eSession, FirstScreenShowsTheFileValuesAndTheMenu) {
 
 // The dialog for item 5 stands at column 18 of row 18, the number typed on row 19; after the
 // save exactly the four bytes of MAXSHELLS differ from the original.
-TEST(E2eSession, EditMaximumShellsAndSave) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
-  const auto original = t.bytes();
+TEST_F(E2eSession, EditMaximumShellsAndSave) {
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   choose(t, 5);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   auto lines = t.visible();
@@ -112,20 +111,17 @@ struct Answer {
   bool written;                   // the edit reaches the file
 };
 
-class E2eQuestion : public ::testing::TestWithParam<Answer> {};
+class E2eQuestion : public e2e::DemoParamTest<Answer> {};
 
 // Esc after an edit asks in a two-item box right of the menu; every answer ends the program.
 TEST_P(E2eQuestion, EscAfterAnEditAsksThenEnds) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
-  const auto original = t.bytes();
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   choose(t, 2);
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("77");
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(1, 77))) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   const auto lines = t.visible();
   EXPECT_EQ(Tmux::at(lines, 18, 14, 17), e2e::repeat("▄", 17)) << t.screen();
   EXPECT_EQ(Tmux::at(lines, 18, 15, 17), "▌SAVE CHANGES   ▐") << t.screen();
@@ -145,10 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, E2eQuestion,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // "DISCARD CHANGES" in the main menu ends at once, with changes pending and no question.
-TEST(E2eSession, DiscardChangesNeverAsks) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
-  const auto original = t.bytes();
+TEST_F(E2eSession, DiscardChangesNeverAsks) {
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   choose(t, 13);
   ASSERT_TRUE(t.waitfor(panelline(0, e2e::kTough[0]))) << t.screen();
   t.keys({"Up", "Enter"});
@@ -159,10 +153,8 @@ TEST(E2eSession, DiscardChangesNeverAsks) {
 
 // 201 is refused in the box, with the prompt gone from its top edge; a key brings the prompt
 // back with an empty entry row, and 150 is then taken.
-TEST(E2eSession, RefusedHealthThenAccepted) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
-  const auto original = t.bytes();
+TEST_F(E2eSession, RefusedHealthThenAccepted) {
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   choose(t, 1);
   ASSERT_TRUE(t.waitfor(kHealthPrompt)) << t.screen();
   EXPECT_EQ(Tmux::at(t.visible(), 20, 14, 24), kHealthPrompt) << t.screen();
@@ -184,14 +176,9 @@ TEST(E2eSession, RefusedHealthThenAccepted) {
 }
 
 // Ctrl+C while a number is typed: "*Break*", the key prompt, status 0, the file untouched.
-TEST(E2eSession, CtrlCWhileTypingBreaks) {
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
-  const auto original = t.bytes();
-  choose(t, 2);
-  ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
-  t.type("12");
-  ASSERT_TRUE(t.waitfor("▌12")) << t.screen();
+TEST_F(E2eSession, CtrlCWhileTypingBreaks) {
+  ASSERT_TRUE(startmenu(t)) << t.screen();
+  ASSERT_TRUE(e2e::typeamount(t, 2, "12")) << t.screen();
   t.keys({"C-c"});
   ASSERT_TRUE(t.waitfor("*Break*")) << t.screen();
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
@@ -202,22 +189,20 @@ TEST(E2eSession, CtrlCWhileTypingBreaks) {
 
 // The same keys as bytes on standard input and typed on the terminal: the menu takes P as Down
 // and H as Up, CR as Enter. Both sessions leave the same file.
-TEST(E2eSession, RedirectedKeysDoWhatTypedKeysDo) {
+TEST_F(E2eSession, RedirectedKeysDoWhatTypedKeysDo) {
   std::vector<uint8_t> piped;
   std::vector<uint8_t> expected;
   {
-    Tmux t;
-    t.makedemo();
-    const auto original = t.bytes();
-    t.start(Launch().size(100, 55).run("printf 'PPPP\\r100\\rHH\\r' | \"$AMMOTUNE\""));
-    ASSERT_TRUE(t.waitend()) << t.screen();
-    EXPECT_EQ(t.status(), 0);
-    piped = t.bytes();
+    Tmux p;
+    p.makedemo();
+    p.start(Launch().size(100, 55).run("printf 'PPPP\\r100\\rHH\\r' | \"$AMMOTUNE\""));
+    ASSERT_TRUE(p.waitend()) << p.screen();
+    EXPECT_EQ(p.status(), 0);
+    piped = p.bytes();
     expected = withone(original, 4, 100);
   }
   EXPECT_EQ(piped, expected);
-  Tmux t;
-  ASSERT_TRUE(startdemo(t)) << t.screen();
+  ASSERT_TRUE(startmenu(t)) << t.screen();
   t.type("PPPP\r");
   ASSERT_TRUE(t.waitfor(kAmountPrompt)) << t.screen();
   t.type("100\r");
@@ -235,15 +220,12 @@ struct Input {
   const char* report;  // text the report in out.txt holds, or nullptr
 };
 
-class E2eInputEnd : public ::testing::TestWithParam<Input> {};
+class E2eInputEnd : public e2e::DemoParamTest<Input> {};
 
 // The end of redirected input: in the menu a quiet end with status 0, even with an edit pending;
 // inside a number, error 62. The file is never written.
 TEST_P(E2eInputEnd, EndsWithoutWriting) {
   const Input& in = GetParam();
-  Tmux t;
-  t.makedemo();
-  const auto original = t.bytes();
   t.start(Launch().size(100, 55).run(in.line));
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), in.status);

@@ -105,8 +105,7 @@ TEST_P(E2eTerminal, KeysAndColours) {
   ASSERT_TRUE(t.waitfor(e2e::panelline(1, 62780))) << t.screen();
 
   // Esc asks, and Esc again leaves without saving.
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("▐▌SAVE CHANGES   ▐")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
