@@ -497,8 +497,7 @@ TEST(E2eHostile, PasteInTheDialogIsTypedText) {
   EXPECT_NE(t.screen().find(kAmountPrompt), std::string::npos) << "the dialog went on";
   t.keys({"Enter"});
   ASSERT_TRUE(t.waitfor(panelline(1, 150))) << t.screen();
-  t.keys({"Escape"});
-  ASSERT_TRUE(t.waitfor("SAVE CHANGES")) << t.screen();
+  ASSERT_TRUE(e2e::question(t)) << t.screen();
   t.keys({"Escape"});
   ASSERT_TRUE(t.waitend()) << t.screen();
   EXPECT_EQ(t.status(), 0);
