@@ -301,13 +301,10 @@ using namespace std::chrono_literals;
 class E2eWineconsole : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The prefix made, and no wine server left in it: a server started without a display (the
+    // one that made the prefix) would take in the console, which would then show nowhere.
     if (const auto setup = winsetup()) {
-      e2e::runcommand({setup->runner, xprefix(*setup).string(), "cmd", "/c", "exit"}, nullptr,
-                      nullptr, nullptr);
-      // Its wine server, started without a display, lingers a few seconds; a console started
-      // meanwhile would join it and show nowhere, so the test waits for it to end.
-      e2e::runcommand({"env", "WINEPREFIX=" + xprefix(*setup).string(), "wineserver", "-w"},
-                      nullptr, nullptr, nullptr);
+      e2e::runcommand({setup->runner, xprefix(*setup).string()}, nullptr, nullptr, nullptr);
     }
   }
   static std::filesystem::path xprefix(const WinSetup& setup) {
