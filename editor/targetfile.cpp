@@ -7,10 +7,14 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor/targetfile_system.h"
 #include "editor/values.h"
 #include "tui/console.h"
 #include "tui/errors.h"
@@ -18,18 +22,12 @@
 
 namespace editor {
 
-int TARGETFD = -1;
-
-void RESETTARGET() {
-  TARGETFD = -1;
-}
-
 namespace {
 
 // Ends the program for a failed transfer; disk full closes the target file before the report.
-[[noreturn]] void fail(int number) {
+[[noreturn]] void fail(int number, std::string hint = {}) {
   if (number == tui::ERR_DISK_FULL) CLOSETARGET();
-  tui::RAISE(number);
+  tui::RAISE(number, std::move(hint));
 }
 
 // Reads up to width bytes at offset; the bytes past the end of the file stay zero.
@@ -47,7 +45,8 @@ void readfield(std::array<unsigned char, 4>& bytes, int width, int64_t offset) {
   }
 }
 
-// Writes bytes at offset, growing the file when it is shorter.
+// Writes bytes at offset, growing the file when it is shorter. A failure says which fields the
+// save has written so far.
 void writerun(const std::vector<unsigned char>& bytes, int64_t offset) {
   const auto width = static_cast<int>(bytes.size());
   int put = 0;
@@ -56,9 +55,10 @@ void writerun(const std::vector<unsigned char>& bytes, int64_t offset) {
                                static_cast<off_t>(offset + put));
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(FILEERROR(FileStep::Write, errno));
+      fail(FILEERROR(FileStep::Write, errno), filelayer::SAVEDFIELDS(offset + put, false));
     }
-    if (n == 0) fail(tui::ERR_DISK_FULL);  // a write that stores nothing more
+    // A write that stores nothing more.
+    if (n == 0) fail(tui::ERR_DISK_FULL, filelayer::SAVEDFIELDS(offset + put, false));
     put += static_cast<int>(n);
   }
 }
@@ -69,8 +69,19 @@ void commit() {
   while (::fsync(TARGETFD) != 0) {
     if (errno == EINTR) continue;
     if (errno == EINVAL || errno == EROFS) return;
-    fail(FILEERROR(FileStep::Write, errno));
+    fail(FILEERROR(FileStep::Write, errno),
+         filelayer::SAVEDFIELDS(std::numeric_limits<int64_t>::max(), true));
   }
+}
+
+// The region of a run's bytes, for fcntl.
+struct flock region(const FieldRun& run, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(run.offset);
+  lock.l_len = static_cast<off_t>(run.bytes.size());
+  return lock;
 }
 
 // Opens DOOM.EXE; an interruption by a terminating signal ends the program there (an open that
@@ -134,6 +145,75 @@ void checkstillnamed() {
 
 }  // namespace
 
+namespace filelayer {
+
+// The save's lock is advisory and the open file's own (an OFD lock): a program that takes none
+// is not held back, and a second descriptor of this process would not share it. The handlers
+// let a signal interrupt the wait; one that has come already ends the program before it.
+bool lockrun(const FieldRun& run) {
+  struct flock lock = region(run, F_WRLCK);
+  if (::fcntl(TARGETFD, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+  for (;;) {
+    tui::CHECKSIGNALS();
+    if (::fcntl(TARGETFD, F_OFD_SETLKW, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void unlockrun(const FieldRun& run) {
+  struct flock lock = region(run, F_UNLCK);
+  ::fcntl(TARGETFD, F_OFD_SETLK, &lock);
+}
+
+namespace {
+
+constexpr int accessflags(Access access) {
+  switch (access) {
+    case Access::ReadWrite:
+      return O_RDWR;
+    case Access::WriteOnly:
+      return O_WRONLY;
+    case Access::ReadOnly:
+      break;
+  }
+  return O_RDONLY;
+}
+
+// An open that found something in place of the file is held to the existence test's rule (a
+// directory opens for reading).
+Opened checked(int fd) {
+  if (fd < 0) return {-1, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !holdsvalues(st)) {
+    ::close(fd);
+    return {-1, EISDIR};
+  }
+  return {fd, 0};
+}
+
+}  // namespace
+
+Opened openexisting(Access access) {
+  return checked(openname(accessflags(access)));
+}
+
+Opened createnew(Access access) {
+  constexpr mode_t kMode = 0666;  // less the umask
+  // O_EXCL creates nothing through a dangling symlink.
+  return checked(openname(accessflags(access) | O_CREAT | O_EXCL, kMode));
+}
+
+bool namegone(int err) {
+  return err == ENOENT;
+}
+
+bool nametaken(int err) {
+  return err == EEXIST;
+}
+
+}  // namespace filelayer
+
 int FILEERROR(FileStep step, int err) {
   switch (err) {
     case ENOTDIR:
@@ -187,37 +267,6 @@ void TESTTARGET() {
   if (!holdsvalues(st)) tui::RAISE(tui::ERR_PATH_FILE_ACCESS);
 }
 
-void OPENTARGET() {
-  constexpr mode_t kMode = 0666;  // less the umask
-  int err = 0;
-  for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    // Created only where the name is gone: O_EXCL creates nothing through a dangling symlink.
-    int fd = openname(access);
-    if (fd < 0 && errno == ENOENT) fd = openname(access | O_CREAT | O_EXCL, kMode);
-    // What replaced the file since the existence test is held to the same rule (a directory
-    // opens for reading).
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !holdsvalues(st))) {
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
-    }
-    if (fd >= 0) {
-      TARGETFD = fd;
-      tui::TRACKFILE(fd);
-      return;
-    }
-    err = errno;
-  }
-  tui::RAISE(FILEERROR(FileStep::Open, err));
-}
-
-void CLOSETARGET() {
-  if (TARGETFD < 0) return;
-  tui::CLOSEFILE(TARGETFD);
-  TARGETFD = -1;
-}
-
 void READVALUES() {
   for (const int item : FILEORDER) {
     const ValueField& field = FIELDOF(item);
@@ -231,8 +280,11 @@ void READVALUES() {
 }
 
 void WRITEVALUES() {
-  checkstillnamed();
   const std::vector<FieldRun> runs = FIELDRUNS();
+  // The lock first: its wait, which may be long, is no part of the save and gives way to
+  // signals; the check is of the file as this save finds it.
+  const filelayer::SaveLock lock(runs);
+  checkstillnamed();
   {
     const SaveHold hold;
     for (const FieldRun& run : runs) writerun(run.bytes, run.offset);

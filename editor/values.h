@@ -32,7 +32,6 @@ void RESETVALUES();
 inline constexpr int VALUECOUNT = 10;
 
 struct ValueField {
-  std::string_view name;      // the variable's name
   std::string_view label;     // the status panel's 26-character label
   std::string_view menutext;  // the main menu's entry
   int64_t offset;             // byte offset in DOOM.EXE, counted from 0
@@ -45,26 +44,16 @@ struct ValueField {
 
 // The table in item order (menu and panel order), item k at index k - 1.
 inline constexpr std::array<ValueField, VALUECOUNT> VALUETABLE{{
-    {"INITHEALTH", "INITIAL HEALTH :          ", "INITIAL HEALTH", 319492, 2, 0, 200, &INITHEALTH,
-     nullptr},
-    {"INITBULLETS", "INITIAL BULLETS:          ", "INITIAL BULLETS", 319523, 4, 0, 1000000, nullptr,
-     &INITBULLETS},
-    {"MAXBULLETS", "MAX BULLETS    :          ", "MAXIMUM BULLETS", 547708, 4, 0, 1000000, nullptr,
-     &MAXBULLETS},
-    {"ITEMBULLETS", "ITEM BULLETS   :          ", "ITEM BULLETS", 547724, 4, 0, 1000000, nullptr,
-     &ITEMBULLETS},
-    {"MAXSHELLS", "MAX SHELLS     :          ", "MAXIMUM SHELLS", 547712, 4, 0, 1000000, nullptr,
-     &MAXSHELLS},
-    {"ITEMSHELLS", "ITEM SHELLS    :          ", "ITEM SHELLS", 547728, 4, 0, 1000000, nullptr,
-     &ITEMSHELLS},
-    {"MAXROCKETS", "MAX ROCKETS    :          ", "MAXIMUM ROCKETS", 547720, 4, 0, 1000000, nullptr,
-     &MAXROCKETS},
-    {"ITEMROCKETS", "ITEM ROCKETS   :          ", "ITEM ROCKETS", 547736, 4, 0, 1000000, nullptr,
-     &ITEMROCKETS},
-    {"MAXCELLS", "MAX CELLS      :          ", "MAXIMUM CELLS", 547716, 4, 0, 1000000, nullptr,
-     &MAXCELLS},
-    {"ITEMCELLS", "ITEM CELLS     :          ", "ITEM CELLS", 547732, 4, 0, 1000000, nullptr,
-     &ITEMCELLS},
+    {"INITIAL HEALTH :          ", "INITIAL HEALTH", 319492, 2, 0, 200, &INITHEALTH, nullptr},
+    {"INITIAL BULLETS:          ", "INITIAL BULLETS", 319523, 4, 0, 1000000, nullptr, &INITBULLETS},
+    {"MAX BULLETS    :          ", "MAXIMUM BULLETS", 547708, 4, 0, 1000000, nullptr, &MAXBULLETS},
+    {"ITEM BULLETS   :          ", "ITEM BULLETS", 547724, 4, 0, 1000000, nullptr, &ITEMBULLETS},
+    {"MAX SHELLS     :          ", "MAXIMUM SHELLS", 547712, 4, 0, 1000000, nullptr, &MAXSHELLS},
+    {"ITEM SHELLS    :          ", "ITEM SHELLS", 547728, 4, 0, 1000000, nullptr, &ITEMSHELLS},
+    {"MAX ROCKETS    :          ", "MAXIMUM ROCKETS", 547720, 4, 0, 1000000, nullptr, &MAXROCKETS},
+    {"ITEM ROCKETS   :          ", "ITEM ROCKETS", 547736, 4, 0, 1000000, nullptr, &ITEMROCKETS},
+    {"MAX CELLS      :          ", "MAXIMUM CELLS", 547716, 4, 0, 1000000, nullptr, &MAXCELLS},
+    {"ITEM CELLS     :          ", "ITEM CELLS", 547732, 4, 0, 1000000, nullptr, &ITEMCELLS},
 }};
 
 // The field of item 1..10.

@@ -7,13 +7,19 @@
 //
 // What must hold:
 // - split: the keys of a stream don't depend on how it is split into feeds, nor on whether the
-//   keys are taken between the feeds, as long as no silence reaches the Esc wait;
-// - time: with bytes waiting on time, a shorter silence decides nothing and shortens the wait
-//   by exactly its length, and a silence of the whole wait decides everything pending;
-// - settle: once the decoder has had its silence, a tail of known keys comes out exactly;
+//   keys are taken between the feeds, as long as no silence reaches the Esc wait and the whole
+//   stream comes within the time an answer has to come whole;
+// - time: with bytes waiting on time (the Esc wait, an answer's time, or both), a shorter
+//   silence decides nothing and shortens the wait by exactly its length, and a silence of the
+//   whole wait decides everything pending;
+// - settle: once the decoder has had its silence, a tail of known keys and of the terminal's
+//   answers (which give no key) comes out exactly;
 // - no loss: a byte that can't continue an escape sequence (ESC, another control code, a byte
 //   of 0x80 and up) starts a new key, so a tail that begins with one comes out whole right
-//   after the noise, without any silence in between.
+//   after the noise, without any silence in between. Inside a control string the noise left
+//   open, bytes of 0x80 and up are its text (a title in UTF-8): before such a tail a BEL ends
+//   any string (and is a key of its own where none is open).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +38,8 @@ namespace {
 using tui::term::KeyDecoder;
 using Keys = std::vector<std::string>;
 
-constexpr int kWait = KeyDecoder::ESCWAITMS;
+constexpr int kWait = 40;         // the silence after which a lone ESC is Esc
+constexpr int kAnswerWait = 500;  // the time an answer of the terminal's has to come whole
 
 void check(bool ok, const char* what) {
   if (ok) return;
@@ -58,8 +65,10 @@ class Schedule {
     const std::size_t most = oneIn(8) ? left : 8;
     return 1 + draw() % std::min(left, most);
   }
-  // A silence shorter than the Esc wait, or (free) any silence up to three waits.
+  // A silence shorter than the Esc wait, or (free) any silence up to three waits, or up to two
+  // of an answer's.
   int silence(bool free) {
+    if (free && oneIn(16)) return static_cast<int>(draw() % (2 * kAnswerWait + 1));
     if (free && oneIn(4)) return static_cast<int>(draw() % (3 * kWait + 1));
     return static_cast<int>(draw() % kWait);
   }
@@ -76,7 +85,7 @@ void drain(KeyDecoder& d, Keys& out) {
 // Gives the decoder its silence and takes everything; nothing may be left pending.
 void settle(KeyDecoder& d, Keys& out) {
   drain(d, out);
-  d.elapse(kWait);
+  d.elapse(kAnswerWait);  // the longest wait there is
   drain(d, out);
   check(d.waitms() == -1, "nothing pending after the silence");
   check(!d.next(), "no key after the silence has decided everything");
@@ -93,15 +102,18 @@ void endpaste(KeyDecoder& d, Keys& out) {
   check(!d.pasting(), "the paste's end ends it");
 }
 
-// Feeds bytes in pieces with silences shorter than the Esc wait; the keys are taken between
-// the pieces only when asked.
+// Feeds bytes in pieces with silences shorter than the Esc wait, all of them together shorter
+// than an answer's time; the keys are taken between the pieces only when asked.
 void feedquick(KeyDecoder& d, std::string_view bytes, Schedule& s, bool take, Keys& out) {
+  int left = kAnswerWait - 1;  // of the time all silences may take
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t n = s.chunk(bytes.size() - i);
     d.feed(bytes.substr(i, n));
     i += n;
     if (take) drain(d, out);
-    d.elapse(s.silence(false));
+    const int t = std::min(s.silence(false), left);
+    left -= t;
+    d.elapse(t);
     if (take) drain(d, out);
   }
 }
@@ -114,7 +126,8 @@ void feedfree(KeyDecoder& d, std::string_view bytes, Schedule& s, Keys& out) {
     i += n;
     drain(d, out);
     const int wait = d.waitms();
-    check(wait == -1 || (wait > 0 && wait <= kWait), "a dry decoder waits on time or on nothing");
+    check(wait == -1 || (wait > 0 && wait <= kAnswerWait),
+          "a dry decoder waits on time or on nothing");
     if (s.oneIn(16)) {
       d.interrupt();
       const std::optional<std::string> k = d.next();
@@ -134,10 +147,10 @@ void feedfree(KeyDecoder& d, std::string_view bytes, Schedule& s, Keys& out) {
   }
 }
 
-// A key whose bytes and READKEY code are known.
+// A key whose bytes and READKEY code are known, or an answer of the terminal's, which gives none.
 struct Token {
   std::string bytes;  // what the terminal sends
-  std::string key;    // what READKEY gives
+  std::string key;    // what READKEY gives; empty for an answer
   bool lone = false;  // a lone ESC: the Esc wait must pass before the next key
 };
 
@@ -187,6 +200,20 @@ std::vector<Token> tokens(bool utf8) {
       {"\x1b[6;5~", tui::EXTENDEDKEY(tui::scan::CTRLPGDN)},
       {"\x1b[1;5H", tui::EXTENDEDKEY(tui::scan::CTRLHOME)},
       {"\x1b[Z", tui::EXTENDEDKEY(tui::scan::SHIFTTAB)},
+      // Answers: DECRQSS, OSC ended by ST and by BEL, APC, device attributes, a position
+      // report (for row 1, with xterm's Ctrl+F3's bytes), mode reports, a window report.
+      {"\x1bP1$r2 q\x1b\\", ""},
+      {"\x1bP0$r\x1b\\", ""},
+      {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\", ""},
+      {"\x1b]0;x\a", ""},
+      {"\x1b_Gi=1;OK\x1b\\", ""},
+      {"\x1b[?62;22c", ""},
+      {"\x1b[>1;10;0c", ""},
+      {"\x1b[1;5R", ""},
+      {"\x1b[24;80R", ""},
+      {"\x1b[?2004;1$y", ""},
+      {"\x1b[4;2$y", ""},
+      {"\x1b[8;50;80t", ""},
   };
   t.insert(t.end(), fixed.begin(), fixed.end());
   // Characters beyond ASCII that code page 437 has: e acute, u umlaut, pound, light shade, block.
@@ -216,7 +243,7 @@ Tail maketail(const std::vector<Token>& table, const uint8_t* data, std::size_t 
   for (std::size_t i = 0; i < size; ++i) {
     const Token& t = table[data[i] % table.size()];
     tail.pieces.back() += t.bytes;
-    tail.keys.push_back(t.key);
+    if (!t.key.empty()) tail.keys.push_back(t.key);
     if (t.lone) tail.pieces.emplace_back();
   }
   return tail;
@@ -314,6 +341,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Keys keys;
     feedquick(d, noise, s, s.oneIn(2), keys);
     endpaste(d, keys);
+    if (static_cast<unsigned char>(tail.pieces[0][0]) >= 0x80) {
+      d.feed(tui::term::seq::BEL);
+      drain(d, keys);
+    }
     const std::size_t before = keys.size();
     feedtail(d, tail, s, keys);
     check(keys.size() >= before + tail.keys.size() &&

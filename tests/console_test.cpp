@@ -184,25 +184,12 @@ TEST_F(ConsoleLayerTest, ClearscreenUsesTheCurrentColoursAndHomes) {
   EXPECT_FALSE(tui::CONSOLE.grid.pendingwrap());
 }
 
-TEST_F(ConsoleLayerTest, ReadkeyReturnsAtOnce) {
-  startscreen();
-  backend.gap();
-  backend.extended(tui::scan::UP);
-  backend.type("H");
-  backend.ctrlbreak();
-  backend.type("\x1b\r");
-  const std::vector<std::string> want = {
-      "", tui::EXTENDEDKEY(tui::scan::UP), "H", std::string(tui::BREAKKEY), "\x1b", "\r", ""};
-  for (const auto& w : want) EXPECT_EQ(tui::READKEY(), w);
-  EXPECT_TRUE(backend.frames.empty()) << "a poll doesn't wait, so nothing is presented";
-}
-
 TEST_F(ConsoleLayerTest, RedirectedInputEndsTheProgramWithStatusZero) {
   backend.type("ab\r");
   backend.endofinput();
   std::vector<std::string> got;
   const tui::EndState end = tui::RUNPROGRAM([&] {
-    for (;;) got.push_back(tui::READKEY());
+    for (;;) got.push_back(tui::WAITKEY());
   });
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "\r"}));
   EXPECT_EQ(end.status, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,15 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
   EXPECT_EQ(d.waitms(), -1);
 }
 
+// A lone ESC is the Esc key after this much silence: long enough for a sequence's bytes split
+// over a slow link, short enough not to be felt.
+constexpr int kEscWaitMs = 40;
+
 TEST(KeyDecoder, LoneEscAfterSilence) {
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1b"), Keys{});
-  EXPECT_EQ(d.waitms(), KeyDecoder::ESCWAITMS);
-  d.elapse(KeyDecoder::ESCWAITMS - 1);
+  EXPECT_EQ(d.waitms(), kEscWaitMs);
+  d.elapse(kEscWaitMs - 1);
   EXPECT_EQ(d.next(), std::nullopt);
   EXPECT_EQ(d.waitms(), 1);
   d.elapse(1);
@@ -120,7 +125,7 @@ TEST(KeyDecoder, LoneEscAfterSilence) {
   EXPECT_EQ(d.waitms(), -1);
   // ESC ESC: the first needs no silence, the second does.
   EXPECT_EQ(keysof(d, "\x1b\x1b"), Keys{"\x1b"});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), "\x1b");
   // ESC before a byte that starts no sequence is Esc at once, and the byte follows.
   EXPECT_EQ(keysof(d, "\x1bq"), (Keys{"\x1b", "q"}));
@@ -139,7 +144,7 @@ TEST(KeyDecoder, UnknownSequencesSwallowedWhole) {
   // An unfinished sequence waits for its final byte, and is dropped after the silence.
   KeyDecoder d;
   EXPECT_EQ(keysof(d, "\x1b[12;"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), std::nullopt);
   EXPECT_EQ(keysof(d, "x"), Keys{"x"});
 }
@@ -160,7 +165,7 @@ TEST(KeyDecoder, Utf8Characters) {
   EXPECT_EQ(keysof(d, "\xe2\x96"), Keys{});
   EXPECT_EQ(keysof(d, "\x80"), Keys{"\xdf"});  // ▀ split across reads
   EXPECT_EQ(keysof(d, "\xe2"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), std::nullopt);  // never completed: dropped
   EXPECT_EQ(keysof(d, "z"), Keys{"z"});
 }
@@ -253,7 +258,7 @@ TEST(KeyDecoder, TerminfoSequencesAdded) {
   // A string that extends a known one: the shorter is taken only after the silence.
   d.addsequence("\x1b[A!", "!");
   EXPECT_EQ(keysof(d, "\x1b[A"), Keys{});
-  d.elapse(KeyDecoder::ESCWAITMS);
+  d.elapse(kEscWaitMs);
   EXPECT_EQ(d.next(), EXTENDEDKEY(scan::UP));
   EXPECT_EQ(keysof(d, "\x1b[A!"), Keys{"!"});
   // Added after a sequence was decoded: the new key, and the longer sequence, take effect.
@@ -295,3 +300,106 @@ TEST(KeyDecoder, LongBurstGivesEachKey) {
 }
 
 }  // namespace
+
+// The answers terminals send, to this program's questions or to those of a program before it,
+// each dropped whole wherever it comes: alone, between keys, in a paste, in pieces.
+TEST(KeyDecoder, AnswersDroppedWholeWithTheKeysAroundThem) {
+  struct Answer {
+    const char* bytes;  // what the terminal sends
+    std::size_t known;  // bytes after which it is known to be an answer, and given its time; or 0
+  };
+  const Answer answers[] = {
+      {"\x1bP1$r2 q\x1b\\", 2},                      // DECRQSS: the cursor style
+      {"\x1bP0$r\x1b\\", 2},                         // DECRQSS: not understood
+      {"\x1bP>|xterm(379)\x1b\\", 2},                // XTVERSION
+      {"\x1b]11;rgb:ffff/ffff/dddd\a", 2},           // OSC, BEL-ended
+      {"\x1b]10;rgb:0000/0000/0000\x1b\\", 2},       // OSC, ST-ended
+      {"\x1b]l caf\xc3\xa9 \xe2\x96\x84\x1b\\", 2},  // a window title, in UTF-8
+      {"\x1b_Gi=31;OK\x1b\\", 2},                    // APC (kitty's graphics)
+      {"\x1b[?62;22c", 3},                           // primary device attributes
+      {"\x1b[>1;10;0c", 3},                          // secondary device attributes
+      {"\x1b[?2004;1$y", 3},                         // DECRPM, private mode
+      {"\x1b[4;2$y", 0},                             // DECRPM, ANSI mode
+      {"\x1b[12;40R", 0},                            // cursor position report
+      {"\x1b[1;5R", 0},                              // one for row 1: not Ctrl+F3
+      {"\x1b[8;50;80t", 0},                          // window size report
+      {"\x1b[4;800;640t", 0},                        //   in pixels
+      {"\x1b[1t", 0},                                // window state
+  };
+  for (const Answer& a : answers) {
+    const std::string answer = a.bytes;
+    SCOPED_TRACE(answer.substr(1));
+    EXPECT_EQ(decoded(*std::make_unique<KeyDecoder>(), answer), Keys{});
+    KeyDecoder around;
+    EXPECT_EQ(decoded(around, "1" + answer + "2\x1b[B" + answer + answer + "\r"),
+              (Keys{"1", "2", EXTENDEDKEY(scan::DOWN), "\r"}));
+    KeyDecoder paste;
+    EXPECT_EQ(decoded(paste, "\x1b[200~4" + answer + "5\x1b[201~" + answer + "H"),
+              (Keys{"paste:45", "H"}));
+    // In pieces, the decoder waking between them: still one answer, no Esc and no keys. Once it
+    // is known to be an answer, the pauses may be far longer than a lone Esc's silence.
+    for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+      KeyDecoder d;
+      EXPECT_EQ(decoded(d, "7" + answer.substr(0, cut)), Keys{"7"}) << cut;
+      d.elapse(a.known != 0 && cut >= a.known ? KeyDecoder::ANSWERWAITMS - 1
+                                              : KeyDecoder::ESCWAITMS - 1);
+      EXPECT_EQ(d.next(), std::nullopt) << cut;
+      EXPECT_EQ(decoded(d, answer.substr(cut) + "8"), Keys{"8"}) << cut;
+      EXPECT_EQ(d.waitms(), -1) << cut;
+    }
+  }
+}
+
+// A control string cut short: a control code ends it and is a key, ESC starting a new sequence.
+// One never finished is dropped once its time is up or its bytes are too many, not turned into
+// keys; the keys after it count again. A lone ST is the end of an answer already dropped.
+TEST(KeyDecoder, AnswersCutShortOrNeverFinished) {
+  EXPECT_EQ(keysof("\x1bPabc\rx"), (Keys{"\r", "x"}));
+  EXPECT_EQ(keysof("\x1b]0;x\x1b[A"), Keys{EXTENDEDKEY(scan::UP)});
+  EXPECT_EQ(keysof("\x1bP1$\x7f"), Keys{"\b"});
+  EXPECT_EQ(keysof("\x1b\\z"), Keys{"z"});
+  KeyDecoder d;
+  EXPECT_EQ(keysof(d, "\x1bP1$r"), Keys{});
+  EXPECT_EQ(d.waitms(), KeyDecoder::ANSWERWAITMS);
+  d.elapse(KeyDecoder::ANSWERWAITMS - 100);
+  EXPECT_EQ(keysof(d, "2 q"), Keys{});
+  EXPECT_EQ(d.waitms(), 100);
+  d.elapse(100);
+  EXPECT_EQ(keysof(d, ""), Keys{});  // dropped
+  EXPECT_EQ(d.waitms(), -1);
+  EXPECT_EQ(keysof(d, "xy"), (Keys{"x", "y"}));
+  // Its ESC at the end of what has come may begin ST; once the time is up it is the Esc key.
+  EXPECT_EQ(keysof(d, "\x1b]0;x\x1b"), Keys{});
+  d.elapse(KeyDecoder::ANSWERWAITMS);
+  EXPECT_EQ(d.next(), "\x1b");
+  // A CSI ? answer waits as long; an unfinished key sequence only for a lone Esc's silence.
+  EXPECT_EQ(keysof(d, "\x1b[?62;"), Keys{});
+  d.elapse(KeyDecoder::ESCWAITMS * 3);
+  EXPECT_EQ(keysof(d, "1c5"), Keys{"5"});
+  // At most ANSWERLONGEST bytes: the rest are keys.
+  const std::string stray = "\x1b]" + std::string(KeyDecoder::ANSWERLONGEST, '1');
+  EXPECT_EQ(keysof(d, stray), (Keys{"1", "1"}));
+}
+
+TEST(KeyDecoder, TheCursorStyleReported) {
+  struct Row {
+    const char* bytes;  // what the terminal sends
+    int style;          // the style the decoder has then, or -1
+  };
+  const Row rows[] = {
+      {"\x1bP1$r2 q\x1b\\", 2}, {"\x1bP1$r6 q\a", 6},      {"\x1bP1$r q\x1b\\", -1},
+      {"\x1bP0$r\x1b\\", -1},   {"\x1bP1$r7 q\x1b\\", -1}, {"\x1bP1$r2 qx\x1b\\", -1},
+      {"\x1bP1$r1 q\x1b", -1},  // the end not yet come
+  };
+  for (const Row& r : rows) {
+    KeyDecoder d;
+    EXPECT_EQ(d.cursorstyle(), -1);
+    keysof(d, r.bytes);
+    EXPECT_EQ(d.cursorstyle(), r.style) << std::string(r.bytes).substr(1);
+  }
+  // The last one reported counts, and clear() keeps it.
+  KeyDecoder d;
+  EXPECT_EQ(keysof(d, "\x1bP1$r4 q\x1b\\a\x1b[?1;2c\x1bP1$r0 q\x1b\\"), Keys{"a"});
+  d.clear();
+  EXPECT_EQ(d.cursorstyle(), 0);
+}

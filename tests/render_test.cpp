@@ -10,8 +10,8 @@
 #include "editor/menuactions.h"
 #include "editor/values.h"
 #include "support/consoletest.h"
+#include "tui/cp437.h"
 #include "tui/status.h"
-#include "tui/term/cp437.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80)
       const int ansifg = fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8];
       const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
       std::string glyph;
-      tui::term::APPENDUTF8(glyph, tui::term::CP437UNICODE(want.ch));
+      tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
       const bool ok = blank ? got.glyph == " " && got.bg == kAnsi[bg] && got.blink == blink
                             : got.glyph == glyph && got.fg == ansifg && got.bg == kAnsi[bg] &&
                                   got.blink == blink;

@@ -21,6 +21,7 @@
 
 #include "editor/driver.h"
 #include "editor/targetfile.h"
+#include "editor/targetfile_system.h"
 #include "editor/values.h"
 #include "support/doomfile.h"
 #include "support/raised.h"
@@ -61,6 +62,37 @@ TEST(FileError, MapsErrnoToTheErrorNumbers) {
       EXPECT_EQ(editor::FILEERROR(step, err), 75)
           << "errno " << err << " step " << static_cast<int>(step);
     }
+  }
+}
+
+// What a failed save tells of each field, by how far its writes came (the file offset up to which
+// the runs were written).
+TEST(SavedFields, NamesEachFieldAsWrittenPartlyWrittenOrKept) {
+  struct Case {
+    int64_t stored;  // the runs' bytes before this offset were written
+    bool uncommitted;
+    const char* text;
+  };
+  const Case cases[] = {
+      {319492, false,
+       "old values kept: INITIAL HEALTH, INITIAL BULLETS, MAXIMUM BULLETS, ITEM BULLETS, MAXIMUM "
+       "SHELLS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, MAXIMUM CELLS, ITEM CELLS"},
+      {319493, false,
+       "partly written: INITIAL HEALTH; old values kept: INITIAL BULLETS, MAXIMUM BULLETS, ITEM "
+       "BULLETS, MAXIMUM SHELLS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, MAXIMUM CELLS, ITEM "
+       "CELLS"},
+      // Into the run of eight: MAXIMUM BULLETS, MAXIMUM SHELLS whole, MAXIMUM CELLS begun.
+      {547718, false,
+       "written: INITIAL HEALTH, INITIAL BULLETS, MAXIMUM BULLETS, MAXIMUM SHELLS; partly written: "
+       "MAXIMUM CELLS; old values kept: ITEM BULLETS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, "
+       "ITEM CELLS"},
+      {547740, true,
+       "written, not confirmed on disk: INITIAL HEALTH, INITIAL BULLETS, MAXIMUM BULLETS, ITEM "
+       "BULLETS, MAXIMUM SHELLS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, MAXIMUM CELLS, ITEM "
+       "CELLS"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(editor::filelayer::SAVEDFIELDS(c.stored, c.uncommitted), c.text) << c.stored;
   }
 }
 

@@ -58,14 +58,15 @@ TEST(ValueTable, FieldsAndLabels) {
   for (std::size_t k = 0; k < editor::VALUETABLE.size(); ++k) {
     const auto& f = editor::VALUETABLE[k];
     const testing_support::Field& want = kFields[k];
-    EXPECT_EQ(f.offset, static_cast<int64_t>(want.offset)) << f.name;
-    EXPECT_EQ(f.width, want.width) << f.name;
-    EXPECT_EQ(f.label, std::string(want.label) + std::string(10, ' ')) << f.name;
-    EXPECT_EQ(f.menutext, want.item) << f.name;
-    EXPECT_EQ(f.minimum, 0) << f.name;
-    EXPECT_EQ(f.maximum, want.maximum) << f.name;
-    EXPECT_EQ(f.narrow != nullptr, f.width == 2) << f.name << ": one variable, of its width";
-    EXPECT_EQ(f.wide != nullptr, f.width == 4) << f.name;
+    SCOPED_TRACE(want.item);
+    EXPECT_EQ(f.offset, static_cast<int64_t>(want.offset));
+    EXPECT_EQ(f.width, want.width);
+    EXPECT_EQ(f.label, std::string(want.label) + std::string(10, ' '));
+    EXPECT_EQ(f.menutext, want.item);
+    EXPECT_EQ(f.minimum, 0);
+    EXPECT_EQ(f.maximum, want.maximum);
+    EXPECT_EQ(f.narrow != nullptr, f.width == 2) << "one variable, of its width";
+    EXPECT_EQ(f.wide != nullptr, f.width == 4);
   }
 }
 

@@ -16,7 +16,7 @@
 
 #include "tools/capture.h"
 #include "tui/colours.h"
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void appendescaped(std::string& out, char32_t ch) {
       out += "&gt;";
       break;
     default:
-      tui::term::APPENDUTF8(out, ch);
+      tui::APPENDUTF8(out, ch);
   }
 }
 

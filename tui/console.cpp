@@ -2,7 +2,6 @@
 
 #include "tui/colours.h"
 #include "tui/errors.h"
-#include "tui/progend.h"
 
 namespace tui {
 
@@ -114,21 +113,12 @@ KeyRead GETKEY(bool wait) {
 }
 
 // A paste where only keys count (the menu, the save question, a message's key) is refused
-// whole, with one bell: pasted text never chooses anything.
-std::string READKEY() {
-  KeyRead k = GETKEY(false);
-  if (k.kind == KeyRead::Kind::EndOfInput) ENDPROGRAM(false);
-  if (k.kind == KeyRead::Kind::Paste) {
-    BEEP();
-    return {};
-  }
-  return k.key;
-}
-
+// whole, with one bell: pasted text never chooses anything. The end of redirected input ends
+// the program as ENDPROGRAM does.
 std::string WAITKEY() {
   for (;;) {
     KeyRead k = GETKEY(true);
-    if (k.kind == KeyRead::Kind::EndOfInput) ENDPROGRAM(false);
+    if (k.kind == KeyRead::Kind::EndOfInput) throw ProgramEnd{false};
     if (k.kind == KeyRead::Kind::Paste) BEEP();
     if (k.kind == KeyRead::Kind::Key && !k.key.empty()) return k.key;
   }

@@ -38,8 +38,6 @@ void MOVETOWRAP(int row);
 void SETCOLOR(int fg, int bg);
 // Writes text at the cursor after the fit check, then a line end if wanted.
 void PRINTTEXT(std::string_view text, bool lineend);
-// The key waiting, at once: "" for none, one character, or code 0 and a scan code.
-std::string READKEY();
 // Rings the bell.
 void BEEP();
 
@@ -49,8 +47,8 @@ void PUTCHAR(uint8_t ch);
 void LINEEND();
 // Presents the screen and waits, without using the processor, for a key (never "").
 std::string WAITKEY();
-// A key for the line editor: like READKEY or WAITKEY, but the end of redirected input is
-// returned (as EndOfInput) rather than ending the program.
+// A key for the line editor: with wait like WAITKEY, without it the key waiting or none at once;
+// the end of redirected input is returned (as EndOfInput) rather than ending the program.
 KeyRead GETKEY(bool wait);
 // The cursor shape shown while the program waits for a key.
 void SHOWCURSOR(CursorShape shape);

@@ -271,19 +271,21 @@ std::string cursorshows(const XSession& x, const Shot& s, int col, int row, bool
 }
 
 // The shell's screen from before the program, as kBefore left it: the green block, the text in
-// the emulator's default colours, and the cursor on the next row's first cell; all else blank.
-std::string shellscreen(const XSession& x, const Shot& s) {
+// the emulator's default colours, and on the next row the text the shell printed since (after
+// glyphs in the default colours) and the cursor after it; all else blank.
+std::string shellscreen(const XSession& x, const Shot& s, int after = 0) {
   const auto [cols, rows] = x.cells(s);
   const int fg = x.defaultfg();
   const int bg = x.defaultbg();
   std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
     if (row == 1 && col <= 4) return Ink{kBlank, kGreen};
     if (row == 1 && col >= 6 && col <= 20) return Ink{fg, bg};
-    if (row == 2 && col == 1) return Ink{kAny};
+    if (row == 2 && col <= after) return Ink{fg, bg};
+    if (row == 2 && col == after + 1) return Ink{kAny};
     return Ink{kBlank, bg};
   });
-  if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
-    out += "no cursor at column 1, row 2\n";
+  if (x.differing(s, after + 1, 2, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
+    out += "no cursor at column " + std::to_string(after + 1) + ", row 2\n";
   }
   return out;
 }
@@ -313,10 +315,12 @@ class E2eEmulator : public ::testing::TestWithParam<Emulator> {
 
   // Starts the program on the demo file in a window of cols x rows and waits for its first
   // screen; original_ holds the file's bytes before.
-  void startdemo(int cols = 100, int rows = 60, const std::string& after = "") {
+  void startdemo(int cols = 100, int rows = 60, const std::string& after = "", bool blink = false) {
     x.makedemo();
     original_ = x.bytes();
-    x.start(XLaunch(GetParam()).size(cols, rows).printafter(after), kBefore);
+    XLaunch launch = XLaunch(GetParam()).size(cols, rows).printafter(after);
+    if (blink) launch.blinking();
+    x.start(launch, kBefore);
     ASSERT_TRUE(screen([&](const Shot& s) { return passshows(x, s); }, "first screen"));
   }
 
@@ -497,24 +501,33 @@ TEST_P(E2eEmulator, LargerWindowGivesTheShellOutputBack) {
 
 // After the dialog has shown its cursor, the end gives the shell its cursor in the shape it had:
 // steady where the emulator's default is (mlterm's entry has no reset string for the shape, and
-// mlterm blinks on the usual default). kitty and VTE blink by default, and are left out.
+// mlterm blinks on the usual default); blinking again where the default blinks: kitty says so
+// when asked, and VTE (xfce4-terminal, lxterminal, given a blinking profile: their default is
+// steady) takes CSI 0 SP q as its profile's shape, where its borrowed xterm entry's reset would
+// leave a steady block.
 TEST_P(E2eEmulator, CursorAfterTheEndAsBefore) {
   const Emulator e = GetParam();
-  if (e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal) {
-    GTEST_SKIP() << e2e::name(e) << "'s cursor blinks by default";
-  }
-  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60));
+  const bool blinks = e == Emulator::kKitty || e == Emulator::kXfce || e == Emulator::kLxterminal;
+  ASSERT_NO_FATAL_FAILURE(startdemo(100, 60, "", blinks));
   x.keys({"Down", "Return"});
   ASSERT_TRUE(screen([&](const Shot& s) { return dialogshows(x, s, 2, "", 0); }, "dialog"));
   x.keys({"ctrl+r", "Return", "Escape", "Escape"});
   ASSERT_TRUE(x.waitend()) << x.keep(label("no-end"));
   ASSERT_TRUE(screen([&](const Shot& s) { return shellscreen(x, s); }, "shell's screen back"));
-  // Shown on every screenshot for two seconds: a blink would leave it out of some.
-  for (int i = 0; i < 8; ++i) {
+  // Screenshots over three seconds: a steady cursor is on every one, a blinking one (VTE's and
+  // kitty's blink takes about a second) on some only.
+  constexpr int kShots = 12;
+  int shown = 0;
+  for (int i = 0; i < kShots; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const Shot s = x.shot();
-    ASSERT_GT(x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())), 0)
-        << "the cursor blinks" << x.keep(label("blinking"));
+    if (x.differing(s, 1, 2, 0, x.cellheight() - 1, x.colour(x.defaultbg())) > 0) ++shown;
+  }
+  if (blinks) {
+    EXPECT_GT(shown, 0) << "no cursor" << x.keep(label("no-cursor"));
+    EXPECT_LT(shown, kShots) << "the cursor stays steady" << x.keep(label("steady"));
+  } else {
+    EXPECT_EQ(shown, kShots) << "the cursor blinks" << x.keep(label("blinking"));
   }
 }
 
@@ -735,19 +748,6 @@ std::string sizeis(const XSession& x, const Shot& s, int cols, int rows) {
          std::to_string(cols) + " x " + std::to_string(rows) + "\n";
 }
 
-// Blank in the emulator's default background, with the cursor at the top left.
-std::string blankwithcursorhome(const XSession& x, const Shot& s) {
-  const auto [cols, rows] = x.cells(s);
-  const int bg = x.defaultbg();
-  std::string out = areais(x, s, 1, cols, 1, rows, [&](int col, int row) {
-    return col == 1 && row == 1 ? Ink{kAny} : Ink{kBlank, bg};
-  });
-  if (x.differing(s, 1, 1, 0, x.cellheight() - 1, x.colour(bg)) == 0) {
-    out += "no cursor at column 1, row 1\n";
-  }
-  return out;
-}
-
 struct Resize {
   const char* name;                  // test name
   Emulator emulator;                 // started at cols x rows
@@ -766,8 +766,9 @@ class E2eResize : public ::testing::TestWithParam<Resize> {
 };
 
 // Started in a smaller window (80 x 24, or konsole's default 110 x 28), the program asks for
-// 80 x 50 rows. Where the window grows the program runs on it and at the end gives the window
-// its size back, blank, with the cursor at the top left. Where it does not (konsole, which only
+// 80 x 50 rows. Where the window grows the program runs on it (on the alternate screen) and at
+// the end gives the window its size back, with the earlier output in it and the shell's next
+// line below that, none of it lost above the window. Where it does not (konsole, which only
 // says it did, is not asked), the program stops with error 5 on the screen as found, drawing
 // nothing, and the window keeps its size.
 TEST_P(E2eResize, InASmallerWindow) {
@@ -777,6 +778,8 @@ TEST_P(E2eResize, InASmallerWindow) {
   const auto original = x.bytes();
   XLaunch launch(r.emulator);
   launch.size(r.cols, r.rows);
+  const std::string after = "after-ammotune";
+  if (r.honoured) launch.printafter(after);
   for (const auto& o : r.options) launch.option(o);
   x.start(launch, kBefore);
   const std::string who = std::string(r.name) + "-";
@@ -795,9 +798,9 @@ TEST_P(E2eResize, InASmallerWindow) {
         x,
         [&](const Shot& s) {
           const std::string size = sizeis(x, s, r.cols, r.rows);
-          return size.empty() ? blankwithcursorhome(x, s) : size;
+          return size.empty() ? shellscreen(x, s, static_cast<int>(after.size())) : size;
         },
-        "blank window of the start-up size at the end", r.name));
+        "earlier output in the window of the start-up size at the end", r.name));
   } else {
     // The report on row 3 and the prompt on row 5, in the default colours, under the shell's
     // line, which stays; nothing else.

@@ -40,14 +40,25 @@ std::string chomp(std::string s) {
 // before the program ran.
 void expectrestored(Tmux& t, const std::string& errorline = "") {
   EXPECT_EQ(t.format("#{alternate_on} #{cursor_flag}"), "0 1");
-  int errorlines = 0;
-  for (const auto& line : t.lines()) {
-    const auto end = line.find_last_not_of(' ');
-    if (end == std::string::npos) continue;
-    EXPECT_EQ(line.substr(0, end + 1), errorline) << t.screen();
-    ++errorlines;
+  // The rows from the first to the last that show anything, one after another: a line longer
+  // than the pane reads on from row to row.
+  const auto lines = t.lines();
+  std::string shown;
+  bool begun = false;
+  std::string blanks;  // blank rows, kept until something shows below them
+  for (const auto& line : lines) {
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    if (blank && !begun) continue;
+    begun = true;
+    if (blank) {
+      blanks += line;
+      continue;
+    }
+    shown += blanks + line;
+    blanks.clear();
   }
-  EXPECT_EQ(errorlines, errorline.empty() ? 0 : 1) << t.screen();
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  EXPECT_EQ(shown, errorline) << t.screen();
   EXPECT_FALSE(t.text("stty.before").empty());
   EXPECT_EQ(t.text("stty.after"), t.text("stty.before"));
 }
@@ -64,8 +75,9 @@ void leaveunchanged(Tmux& t, const std::vector<uint8_t>& original) {
 
 // "SAVE CHANGES" fails: the report at the report point, which the menu left at row 1, column 1
 // (so a line end, then the message on row 2), the prompt two rows below, status 255 only after
-// a key, and the terminal restored.
-void savefails(Tmux& t, const std::string& message) {
+// a key, and the terminal restored, with the line on standard error naming the fields written
+// and those that kept their old values.
+void savefails(Tmux& t, const std::string& message, const std::string& fields) {
   e2e::save(t);
   ASSERT_TRUE(t.waitfor(kKeyPrompt)) << t.screen();
   const std::regex report = e2e::reportline(message);
@@ -77,7 +89,7 @@ void savefails(Tmux& t, const std::string& message) {
   EXPECT_EQ(t.status(), -1) << "ended without waiting for a key";
   ASSERT_TRUE(t.answerprompt()) << t.screen();
   EXPECT_EQ(t.status(), 255);
-  expectrestored(t, "ammotune: " + message);
+  expectrestored(t, "ammotune: " + message + ": " + fields);
 }
 
 // A read-only DOOM.EXE for a user who may not write it: the file opens for reading only, so
@@ -100,7 +112,10 @@ TEST(E2eFaults, ReadOnlyFileForAnUnprivilegedUserFailsOnlyTheSave) {
   edit(t, 5, 100);
   choose(t, 13);
   ASSERT_TRUE(t.waitfor(panelline(0, e2e::kTough[0]))) << t.screen();
-  savefails(t, "Path/File access error");
+  savefails(t, "Path/File access error",
+            "old values kept: INITIAL HEALTH, INITIAL BULLETS, MAXIMUM BULLETS, ITEM BULLETS, "
+            "MAXIMUM SHELLS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, MAXIMUM CELLS, ITEM "
+            "CELLS");
   EXPECT_EQ(t.bytes(), original);
 }
 
@@ -146,7 +161,11 @@ TEST(E2eFaults, SaveOnAFullDiskReportsDiskFull) {
       t, Launch().size(100, 55).run("(cd disk && exec \"$AMMOTUNE\")").modes().keep()))
       << t.screen();
   edit(t, 1, 100);
-  savefails(t, "Disk full");
+  // The two start-up fields lie inside the file and are written; the run of eight would grow it.
+  savefails(t, "Disk full",
+            "written: INITIAL HEALTH, INITIAL BULLETS; old values kept: MAXIMUM BULLETS, ITEM "
+            "BULLETS, MAXIMUM SHELLS, ITEM SHELLS, MAXIMUM ROCKETS, ITEM ROCKETS, MAXIMUM CELLS, "
+            "ITEM CELLS");
   auto expected = shortfile;
   expected[e2e::kFields[0].offset] = 100;
   expected[e2e::kFields[0].offset + 1] = 0;

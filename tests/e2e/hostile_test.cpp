@@ -42,17 +42,11 @@ using e2e::kKeyPrompt;
 using e2e::Launch;
 using e2e::panelline;
 using e2e::Tmux;
+using e2e::pane::childof;
+using e2e::pane::syscallof;
+using e2e::pane::waitsyscall;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The system call a process is in, as /proc tells it ("257" for openat, "1" for write), or ""
-// when it runs or is gone.
-std::string syscallof(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  in >> number;
-  return number;
-}
 
 // The sanitizers check memory through descriptors of their own, which a test of running out of
 // descriptors takes away from them.
@@ -61,21 +55,6 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-// Waits until pid sits in system call number.
-bool waitsyscall(pid_t pid, const std::string& number) {
-  return e2e::pane::waituntil([&] { return syscallof(pid) == number; });
-}
-
-// The one child of a process (the program under strace), or -1.
-pid_t childof(pid_t pid) {
-  pid_t child = -1;
-  e2e::pane::waituntil([&] {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    return in >> child && child > 0;
-  });
-  return child;
-}
 
 // The terminal shows the line a fatal end writes to standard error, wrapped or not.
 void expecterrorline(Tmux& t, const std::string& line) {

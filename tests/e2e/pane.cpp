@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -90,11 +91,36 @@ bool signalprogram(const Tmux& t, int signo) {
 
 char processstate(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string stat;
+  try {
+    stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return '?';  // gone while it was read
+  }
   // pid (comm) state ...: the state follows the last ')'.
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 2 >= stat.size()) return '?';
   return stat[close + 2];
+}
+
+std::string syscallof(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  in >> number;
+  return number;
+}
+
+bool waitsyscall(pid_t pid, const std::string& number) {
+  return waituntil([&] { return syscallof(pid) == number; });
+}
+
+pid_t childof(pid_t pid) {
+  pid_t child = -1;
+  waituntil([&] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    return in >> child && child > 0;
+  });
+  return child;
 }
 
 std::string command(Tmux& t, const std::vector<std::string>& args) {

@@ -34,6 +34,14 @@ bool signalprogram(const Tmux& t, int signo);
 // The state letter of the process in /proc (R, S, T, ...), or '?' when it is gone.
 char processstate(pid_t pid);
 
+// The system call a process is in, as /proc tells it ("257" for openat, "1" for write, "7" for
+// poll), or "" when it runs or is gone.
+std::string syscallof(pid_t pid);
+// Waits until pid sits in system call number.
+bool waitsyscall(pid_t pid, const std::string& number);
+// The one child of a process (the program under strace, a shell's job), or -1.
+pid_t childof(pid_t pid);
+
 // Runs a tmux command on t's private server; its standard output.
 std::string command(Tmux& t, const std::vector<std::string>& args);
 

@@ -122,7 +122,7 @@ TEST_F(PtyTest, SizeRule) {
     EXPECT_EQ(sent(), "");  // nothing at start
     EXPECT_EQ(b->setscreen(80, 50), c.result);
     // An entry without a reset for the cursor's shape (vt52's) asks for it first.
-    const std::string query = "\x1bP$q q\x1b\\\x1b[c";
+    const std::string query = "\x1bP$q q\x1b\\";
     std::string out = sent();
     if (out.starts_with(query)) out.erase(0, query.size());
     const bool small = c.rows < 50 || c.cols < 80;
@@ -159,7 +159,7 @@ TEST_F(PtyTest, SizeRule) {
 }
 
 // A window smaller than the screen is asked to grow. When it does, the program draws on it and
-// the end asks for the start-up size back and leaves the screen blank; when it grows too little
+// the end asks for the start-up size back with the earlier output kept; when it grows too little
 // (a window manager's limit), it is asked back at once and the screen can't be shown.
 TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
   struct Case {
@@ -185,7 +185,8 @@ TEST_F(PtyTest, ResizesASmallWindowAndGivesItBack) {
     const std::string end = sent();
     if (c.result == SwitchResult::Switched) {
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
-      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t\x1b[H\x1b[2J")) << end;
+      // Off the alternate screen, the start-up size asked back; the normal screen not erased.
+      EXPECT_TRUE(end.ends_with("\x1b[?1049l\x1b[23;0;0t\x1b[8;24;80t")) << end;
     } else {
       EXPECT_EQ(out, "\x1b[8;24;80t");  // asked back, nothing drawn
       EXPECT_EQ(end, "");
@@ -205,6 +206,28 @@ TEST_F(PtyTest, KonsoleIsNotAskedToGrow) {
   EXPECT_EQ(b->setscreen(80, 50), SwitchResult::CannotShow);
   b->restore();
   EXPECT_EQ(sent(), "");
+}
+
+// Without UTF-8, lines come from the entry's own line-drawing strings: the Linux console's
+// makes G1 the DEC set once (enacs) and shifts to it and back (smacs, rmacs).
+TEST_F(PtyTest, LineDrawingThroughTheEntrysStrings) {
+  open(50, 80);
+  tui::term::TerminalSetup setup;
+  setup.input = setup.output = slave;
+  setup.display = slavename.c_str();
+  setup.term = "linux";
+  setup.utf8 = false;
+  auto b = tui::term::MAKETERMINAL(setup);
+  ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);
+  tui::Grid g;
+  g.move(1, 1);
+  g.putrun("\xc4\xc4", 0x07);  // ──
+  b->present(g, {1, 1}, tui::CursorShape::Hidden);
+  b->restore();
+  const std::string out = sent();
+  EXPECT_NE(out.find("\x1b)0"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x0eqq\x0f"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b(0"), std::string::npos) << out;
 }
 
 // Where the entry has no Se, the end puts back the terminal's known default cursor: a steady
@@ -228,15 +251,17 @@ TEST_F(PtyTest, CursorShapeBackWithoutSe) {
 }
 
 // Where the entry has no Se and the terminal answers the question for its cursor style
-// (DECRQSS), the end puts back the style it answered; a key typed meanwhile is still read.
+// (DECRQSS), the end puts back the style it answered, though it came after a key that is still
+// read and the program read no more keys after it.
 TEST_F(PtyTest, CursorShapeBackAsTheTerminalSays) {
   open(60, 100);
   auto b = make("screen");
   // The terminal's part: answer the question, a key typed just before the answers.
   std::thread terminal([this] {
     std::string got;
-    for (int i = 0; i < 100 && got.find("\x1b[c") == std::string::npos; ++i) got += sent();
-    EXPECT_TRUE(got.starts_with("\x1bP$q q\x1b\\\x1b[c")) << got;
+    const std::string query = "\x1bP$q q\x1b\\";
+    for (int i = 0; i < 100 && got.find(query) == std::string::npos; ++i) got += sent();
+    EXPECT_TRUE(got.starts_with(query)) << got;
     type("x\x1bP1$r4 q\x1b\\\x1b[?62;22c");
   });
   ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Switched);
@@ -418,13 +443,14 @@ TEST_F(PtyTest, RedirectedInputIsRawBytesToItsEnd) {
 
 // On a display that already had the size, the end leaves the last screen, including what was
 // drawn after the last wait, with the cursor at the start of the row below the lowest row drawn
-// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls.
+// on, so that the shell's prompt goes below it; drawn on the bottom row, one line scrolls. From
+// there down the rows are erased (ED 0) in the terminal's own colours (the SGR 0 before it).
 TEST_F(PtyTest, UnchangedEndKeepsTheLastScreen) {
   struct Case {
     int row;                  // where Q is drawn after the last wait
     std::string_view cursor;  // how the end places the cursor
   };
-  for (const Case c : {Case{7, "\x1b[8H"}, Case{50, "\x1b[50H\n"}}) {
+  for (const Case c : {Case{7, "\x1b[8H\x1b[J"}, Case{50, "\x1b[50H\n\x1b[J"}}) {
     open(50, 80);
     auto b = make();
     ASSERT_EQ(b->setscreen(80, 50), SwitchResult::Unchanged);

@@ -204,6 +204,43 @@ TEST_F(E2eWine, ScriptedEditMatchesTheLinuxBuildAndSavesTheSameBytes) {
   EXPECT_EQ(wine_.bytes(), e2e::withvalues(original, {150, 11, 13, 17, 91234, 23, 29, 31, 37, 41}));
 }
 
+// In a console of exactly 80 x 50 the last screen stays and the shell's next output comes on row
+// 31, below the menu's frame, the lowest row drawn; no cell holds a glyph drawn in its own
+// background, which a selection or a copy would find there.
+TEST_F(E2eWine, ExactSizeEndPutsTheNextOutputBelowTheLowestRowDrawn) {
+  const auto original = e2e::patterned();
+  wine_.maketarget(original);
+  wine_.start(Launch().size(80, 50).run(winline() + "; echo after-ammotune").keep());
+  ASSERT_TRUE(slowly([&] { return wine_.screen().find("DISCARD CHANGES") != std::string::npos; }))
+      << wine_.screen();
+  wine_.settle();
+  std::string hidden;  // cells whose glyph is drawn in its own background
+  const auto cells = wine_.cells();
+  for (std::size_t y = 0; y < cells.size(); ++y) {
+    for (std::size_t x = 0; x < cells[y].size(); ++x) {
+      const e2e::Cell& c = cells[y][x];
+      const int fg = c.fg == -1 ? 7 : c.fg;  // wine writes 7 on 0 as the terminal's defaults
+      const int bg = c.bg == -1 ? 0 : c.bg;
+      if (c.glyph != " " && fg == bg && hidden.size() < 200) {
+        hidden += c.glyph + " at column " + std::to_string(x + 1) + ", row " +
+                  std::to_string(y + 1) + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(hidden, "");
+  wine_.keys({"Escape"});
+  ASSERT_TRUE(slowly([&] { return wine_.screen().find("after-ammotune") != std::string::npos; }))
+      << wine_.screen();
+  const auto rows = text(wine_);
+  ASSERT_GE(rows.size(), 31U);
+  EXPECT_EQ(rows[30], "after-ammotune") << wine_.screen();
+  const auto first = e2e::firstscreen({7, 11, 13, 17, 19, 23, 29, 31, 37, 41});
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 30),
+            std::vector<std::string>(first.begin(), first.begin() + 30))
+      << wine_.screen();
+  EXPECT_EQ(wine_.bytes(), original);
+}
+
 // Ctrl+C in the line editor: "*Break*", the key prompt, status 0, and the file as it was.
 TEST_F(E2eWine, CtrlCInTheLineEditorEndsAsOnLinux) {
   const auto original = e2e::patterned();
@@ -231,6 +268,7 @@ struct Ending {
   int status;                     // the exit status
   std::string output = "-";       // how standard output, redirected to a file, starts ("" for
                                   // empty); "-": not redirected
+  std::string said = "";          // what the line on standard error starts with, when there is one
 };
 
 class E2eWineEnding : public E2eWine, public ::testing::WithParamInterface<Ending> {};
@@ -245,7 +283,7 @@ TEST_P(E2eWineEnding, ExitStatus) {
     line += " <keys";
   }
   if (e.output != "-") line += " >out.txt";
-  wine_.start(Launch().size(e.cols, e.rows).run(line));
+  wine_.start(Launch().size(e.cols, e.rows).run(line).keep());
   if (!e.shows.empty()) {
     ASSERT_TRUE(slowly([&] { return wine_.screen().find(e.shows) != std::string::npos; }))
         << wine_.screen();
@@ -256,6 +294,18 @@ TEST_P(E2eWineEnding, ExitStatus) {
   }
   ASSERT_TRUE(slowly([&] { return wine_.status() != -1; })) << wine_.screen();
   EXPECT_EQ(wine_.status(), e.status) << wine_.screen();
+  if (!e.said.empty()) {
+    std::string rows;  // the rows one after another: a wrapped line reads on
+    for (const auto& row : wine_.lines()) rows += row;
+    std::string said = e.said;
+    // The folder as wine names it.
+    if (const auto at = said.find("DIR"); at != std::string::npos) {
+      std::string dir = "Z:" + wine_.dir().string();
+      std::replace(dir.begin(), dir.end(), '/', '\\');
+      said.replace(at, 3, dir);
+    }
+    EXPECT_NE(rows.find(said), std::string::npos) << wine_.screen();
+  }
   const std::string out = wine_.text("out.txt");
   if (e.output.empty()) {
     EXPECT_EQ(out, "");
@@ -268,8 +318,30 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, E2eWineEnding,
     ::testing::Values(
         Ending{"EscapeInTheMenu", 80, 50, true, "", "DISCARD CHANGES", {"Escape"}, false, 0},
-        Ending{"NoTargetFile", 80, 50, false, "", "File not found", {}, true, 255},
-        Ending{"TooSmallForFiftyRows", 80, 25, true, "", "Illegal function call", {}, true, 255},
+        Ending{"NoTargetFile",
+               80,
+               50,
+               false,
+               "",
+               "File not found",
+               {},
+               true,
+               255,
+               "-",
+               "ammotune: File not found: no DOOM.EXE in DIR"},
+        // A terminal's window that wine cannot grow: the remedy is a smaller font.
+        Ending{"TooSmallForFiftyRows",
+               80,
+               25,
+               true,
+               "",
+               "Illegal function call",
+               {},
+               true,
+               255,
+               "-",
+               "ammotune: Illegal function call: the console window is 80 x 25 and can grow to no "
+               "more than 80 x 25; ammotune needs 80 x 50: choose a smaller font for the console"},
         Ending{"RedirectedKeysRunOutInTheMenu", 80, 50, true, "z", "", {}, false, 0},
         Ending{"RedirectedKeysRunOutInTheEditor", 80, 50, true, "\r", "", {}, false, 255},
         Ending{"RedirectedEscape", 80, 50, true, "\x1b", "", {}, false, 0},
@@ -301,15 +373,25 @@ using namespace std::chrono_literals;
 class E2eWineconsole : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The prefix made, and no wine server left in it: a server started without a display (the
-    // one that made the prefix) would take in the console, which would then show nowhere.
-    if (const auto setup = winsetup()) {
-      e2e::runcommand({setup->runner, xprefix(*setup).string()}, nullptr, nullptr, nullptr);
+    if (const auto setup = winsetup()) makeprefix(*setup, xprefix(*setup), {});
+  }
+  // Makes the prefix and sets the consoles' defaults (name, value) in its registry; then waits
+  // until no wine server is left in it (the runner alone does that): a server started without a
+  // display would take in the console, which would then show nowhere.
+  static void makeprefix(const WinSetup& setup, const std::filesystem::path& prefix,
+                         const std::vector<std::pair<std::string, uint32_t>>& defaults) {
+    for (const auto& [name, value] : defaults) {
+      e2e::runcommand({setup.runner, prefix.string(), "reg", "add", "HKCU\\Console", "/v", name,
+                       "/t", "REG_DWORD", "/d", std::to_string(value), "/f"},
+                      nullptr, nullptr, nullptr);
     }
+    e2e::runcommand({setup.runner, prefix.string()}, nullptr, nullptr, nullptr);
   }
   static std::filesystem::path xprefix(const WinSetup& setup) {
     return setup.prefix.string() + "-x11";
   }
+  // The prefix the console runs in.
+  virtual std::filesystem::path consoleprefix() const { return xprefix(*setup_); }
   void SetUp() override {
     setup_ = winsetup();
     if (!setup_) GTEST_SKIP() << "no AMMOTUNE_EXE (make windows) or no wine";
@@ -339,7 +421,7 @@ class E2eWineconsole : public ::testing::Test {
     // cmd waits at "pause" until the window is measured, then runs the program.
     const std::string line = "cd " + e2e::quoted(dir_.string()) + " && exec " +
                              e2e::quoted(setup_->runner) + " " +
-                             e2e::quoted(xprefix(*setup_).string()) + " wineconsole cmd /k " +
+                             e2e::quoted(consoleprefix().string()) + " wineconsole cmd /k " +
                              e2e::quoted("pause & " + setup_->exe.string());
     console_ = e2e::startondisplay({"/bin/sh", "-c", line}, display_);
     ASSERT_TRUE(slowly([&] {
@@ -366,11 +448,13 @@ class E2eWineconsole : public ::testing::Test {
     return out;
   }
   void key(const std::string& name) const { x({"xdotool", "key", "--window", window_, name}); }
-  // The window's height in pixels.
-  int height() const {
+  // The window's height and width in pixels.
+  int height() const { return geometry("HEIGHT="); }
+  int width() const { return geometry("WIDTH="); }
+  int geometry(const std::string& field) const {
     const std::string g = x({"xdotool", "getwindowgeometry", "--shell", window_});
-    const auto at = g.find("HEIGHT=");
-    return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + 7);
+    const auto at = g.find(field);
+    return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + field.size());
   }
   e2e::Shot shot(const std::string& label) const {
     e2e::Shot s = e2e::windowshot(display_, window_);
@@ -379,10 +463,11 @@ class E2eWineconsole : public ::testing::Test {
     }
     return s;
   }
-  // Pixels of cell (x, y) of the 80 x 50 screen, counted from 1, whose colour is rgb.
-  static int pixels(const e2e::Shot& s, int x, int y, e2e::Rgb rgb) {
-    const int cw = s.width / 80;
-    const int ch = s.height / 50;
+  // Pixels of cell (x, y) of a window of cols x rows (80 x 50 unless said), counted from 1, whose
+  // colour is rgb.
+  static int pixels(const e2e::Shot& s, int x, int y, e2e::Rgb rgb, int cols = 80, int rows = 50) {
+    const int cw = s.width / cols;
+    const int ch = s.height / rows;
     int n = 0;
     for (int py = (y - 1) * ch; py < y * ch; ++py) {
       for (int px = (x - 1) * cw; px < x * cw; ++px) n += s.pixel(px, py) == rgb ? 1 : 0;
@@ -483,6 +568,58 @@ TEST_F(E2eWineconsole, GrowsToFiftyRowsShowsBothCursorsAndBreaks) {
   std::ifstream in(dir_ / "DOOM.EXE", std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original_)
       << "the break saved nothing";
+}
+
+// A console whose window is 120 x 60, the prefix's default for new consoles, in a prefix of its
+// own.
+class E2eWineconsoleLarge : public E2eWineconsole {
+ protected:
+  static constexpr uint32_t kSize = (60U << 16U) | 120U;  // rows in the high word
+  static void SetUpTestSuite() {
+    if (const auto setup = winsetup()) {
+      makeprefix(*setup, largeprefix(*setup), {{"WindowSize", kSize}, {"ScreenBufferSize", kSize}});
+    }
+  }
+  static std::filesystem::path largeprefix(const WinSetup& setup) {
+    return setup.prefix.string() + "-x11-large";
+  }
+  std::filesystem::path consoleprefix() const override { return largeprefix(*setup_); }
+};
+
+// The window larger than the screen keeps its size, and the screen shows in its top-left corner
+// with the rest of the window blank, as on a larger terminal; Esc ends it with status 0.
+TEST_F(E2eWineconsoleLarge, KeepsTheWindowAndDrawsInItsTopLeftCorner) {
+  constexpr e2e::Rgb kBlue{0, 0, 128};
+  constexpr e2e::Rgb kRed{128, 0, 0};
+  constexpr e2e::Rgb kWhite{255, 255, 255};
+  int high = 0;
+  ASSERT_TRUE(slowly([&] { return (high = height()) > 0; }));
+  const int wide = width();
+  key("Return");  // past "pause": the program starts
+  e2e::Shot s;
+  ASSERT_TRUE(slowly([&] {
+    s = shot("large");
+    return !s.empty() && pixels(s, 1, 1, kBlue, 120, 60) > 0 &&
+           pixels(s, 42, 12, kBlue, 120, 60) > 0 && pixels(s, 3, 15, kWhite, 120, 60) > 0 &&
+           pixels(s, 3, 16, kRed, 120, 60) > 0 && pixels(s, 17, 30, kBlue, 120, 60) > 0;
+  })) << "the first screen is not in the top-left corner of a 120 x 60 window";
+  EXPECT_EQ(height(), high) << "the window's height changed";
+  EXPECT_EQ(width(), wide) << "the window's width changed";
+  // Right of column 80 and below row 50 nothing shows.
+  const int cellpixels = (s.width / 120) * (s.height / 60);
+  for (int y = 1; y <= 60; ++y) {
+    for (int col = y <= 50 ? 81 : 1; col <= 120; ++col) {
+      ASSERT_EQ(pixels(s, col, y, e2e::Rgb{}, 120, 60), cellpixels)
+          << "column " << col << ", row " << y;
+    }
+  }
+  key("Escape");
+  ASSERT_TRUE(slowly([&] {
+    const e2e::Shot end = shot("large-end");
+    return !end.empty() && pixels(end, 1, 1, kBlue, 120, 60) == 0;
+  })) << "the program's screen stays in the window";
+  std::ifstream in(dir_ / "DOOM.EXE", std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), original_);
 }
 
 }  // namespace

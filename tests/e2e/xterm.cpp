@@ -485,7 +485,8 @@ bool XSession::calibrate(const Shot& shot, int cols, int rows) {
 }
 
 // The emulator's settings that live in files of the session's home: fonts without
-// antialiasing for those that take them from fontconfig, lxterminal's font and bars.
+// antialiasing for those that take them from fontconfig, lxterminal's font and bars, the
+// blinking cursor of a blinking profile.
 void XSession::writeprofile() const {
   std::filesystem::create_directories(file(".config/fontconfig"));
   std::ofstream(file(".config/fontconfig/fonts.conf"))
@@ -494,7 +495,13 @@ void XSession::writeprofile() const {
          "</edit></match>\n</fontconfig>\n";
   std::filesystem::create_directories(file(".config/lxterminal"));
   std::ofstream(file(".config/lxterminal/lxterminal.conf"))
-      << "[general]\nfontname=DejaVu Sans Mono 9\nhidescrollbar=true\nhidemenubar=true\n";
+      << "[general]\nfontname=DejaVu Sans Mono 9\nhidescrollbar=true\nhidemenubar=true\n"
+      << (launch_.blink ? "cursorblinks=true\n" : "");
+  if (launch_.blink) {
+    std::filesystem::create_directories(file(".config/xfce4/terminal"));
+    std::ofstream(file(".config/xfce4/terminal/terminalrc"))
+        << "[Configuration]\nMiscCursorBlinks=TRUE\n";
+  }
   std::filesystem::create_directories(file(".mlterm"));
   std::ofstream(file(".mlterm/aafont"))
       << "DEFAULT=DejaVu Sans Mono\nISO10646_UCS4_1=DejaVu Sans Mono\n";

@@ -60,6 +60,12 @@ struct XLaunch {
     after = std::move(text);
     return *this;
   }
+  // A profile whose cursor blinks, where the emulator's default is a steady one (xfce4-terminal,
+  // lxterminal); where it blinks already, the same.
+  XLaunch& blinking() {
+    blink = true;
+    return *this;
+  }
 
   Emulator emulator;
   int cols = 100;  // the window's size in cells at start
@@ -67,6 +73,7 @@ struct XLaunch {
   std::vector<std::string> options;  // further options for the emulator
   bool screen = false;
   bool dark = false;
+  bool blink = false;
   std::string after;
 };
 

@@ -7,15 +7,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 
 namespace testing_support {
 
 std::string screentext(const tui::Grid& grid, int x1, int y1, int x2, int y2) {
   std::string out;
   for (int r = y1; r <= y2; ++r) {
-    for (int c = x1; c <= x2; ++c)
-      tui::term::APPENDUTF8(out, tui::term::CP437UNICODE(grid.at(r, c).ch));
+    for (int c = x1; c <= x2; ++c) tui::APPENDUTF8(out, tui::CP437UNICODE(grid.at(r, c).ch));
     out += '\n';
   }
   return out;

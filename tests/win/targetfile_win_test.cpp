@@ -3,18 +3,23 @@
 #include <io.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "editor/targetfile.h"
 #include "editor/values.h"
+#include "support/memory_backend.h"
 #include "support/raised.h"
+#include "tui/console.h"
 #include "tui/progend.h"
 
 namespace {
@@ -94,6 +99,22 @@ class WinTargetFileTest : public ::testing::Test {
   std::filesystem::path home_;
   std::filesystem::path dir_;
 };
+
+// The hint a call's error adds to the line on standard error ("" when nothing is raised).
+template <class F>
+std::string hintof(F&& f) {
+  try {
+    f();
+  } catch (const tui::FatalError& e) {
+    return e.hint;
+  }
+  return {};
+}
+
+TEST_F(WinTargetFileTest, NotFoundSaysWhereItLooked) {
+  const std::string dir = std::filesystem::current_path().string();
+  EXPECT_EQ(hintof(editor::TESTTARGET), "no DOOM.EXE in " + dir);
+}
 
 TEST_F(WinTargetFileTest, ExistenceTest) {
   EXPECT_EQ(raised(editor::TESTTARGET), 53) << "no file";
@@ -204,6 +225,64 @@ TEST_F(WinTargetFileTest, AReadOnlyFileOpensAndRefusesTheSave) {
   editor::READVALUES();
   EXPECT_EQ(raised(editor::WRITEVALUES), 75);
   EXPECT_EQ(read(), patterned());
+}
+
+// Another save's lock on the bytes of the first run (another instance, its own handle): the save
+// waits and writes nothing meanwhile; a close of the window ends the wait, nothing written, and
+// once the lock is gone the save writes all ten fields.
+TEST_F(WinTargetFileTest, ASaveWaitsForAnotherSavesLockAndThenWritesAll) {
+  // What the wait asks about signals, for this test alone.
+  struct OnBackend {
+    testing_support::MemoryBackend backend;
+    tui::Backend* previous = std::exchange(tui::CONSOLE.backend, &backend);
+    OnBackend() = default;
+    OnBackend(const OnBackend&) = delete;
+    OnBackend& operator=(const OnBackend&) = delete;
+    ~OnBackend() { tui::CONSOLE.backend = previous; }
+  } on;
+  testing_support::MemoryBackend& backend = on.backend;
+  write("DOOM.EXE", patterned());
+  editor::OPENTARGET();
+  editor::READVALUES();
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) editor::SETVALUE(item, 50 + item);
+  HANDLE other = CreateFileW(L"DOOM.EXE", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.Offset = 319492;  // INITIAL HEALTH, two bytes
+  ASSERT_NE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 2, 0, &at), 0);
+
+  backend.pendingsigno = 1;  // the window closed
+  int ended = 0;
+  try {
+    editor::WRITEVALUES();
+  } catch (const tui::SignalEnd& s) {
+    ended = s.signo;
+  }
+  EXPECT_EQ(ended, 1) << "the wait did not give way to the close";
+  EXPECT_EQ(read(), patterned());
+
+  backend.pendingsigno = 0;
+  bool untouched = false;  // the file as it was while the lock was held
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<uint8_t> now(709905);
+    OVERLAPPED from{};
+    DWORD got = 0;
+    ReadFile(other, now.data(), static_cast<DWORD>(now.size()), &got, &from);
+    untouched = got == now.size() && now == patterned();
+    UnlockFileEx(other, 0, 2, 0, &at);
+  });
+  const int number = raised(editor::WRITEVALUES);
+  holder.join();
+  CloseHandle(other);
+  EXPECT_EQ(number, kOk);
+  EXPECT_TRUE(untouched) << "the save wrote while the other held its lock";
+  const std::vector<uint8_t> after = read();
+  for (int item = 1; item <= editor::VALUECOUNT; ++item) {
+    EXPECT_EQ(field(after, item), 50U + item) << "item " << item;
+  }
 }
 
 // The save writes only to the file the name DOOM.EXE reaches now.

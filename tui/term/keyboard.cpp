@@ -1,9 +1,6 @@
 #include "tui/term/keyboard.h"
 
 #include <poll.h>
-#if defined(__APPLE__)
-#include <sys/select.h>
-#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,12 +10,13 @@
 #include <csignal>
 #include <ctime>
 
-#include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 
 namespace tui::term {
 
 namespace {
+
+constexpr int kBackoffMs = 10;  // the pause after a refused read
 
 // What a wait found ready.
 struct Ready {
@@ -29,29 +27,15 @@ struct Ready {
 };
 
 // Blocks until the input or the self-pipe is ready, or timeoutms pass (-1: no limit); not at
-// all while signals already read from the pipe wait to be taken. macOS
-// documents poll(2) as broken on terminal devices: there, select does the same wait.
+// all while signals already read from the pipe wait to be taken.
 Ready waitready(int input, int timeoutms) {
   if (SIGNALSREAD()) return Ready{false, false, false, true};
   const int signalfd = SIGNALFD();
-#if defined(__APPLE__)
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(input, &readable);
-  if (signalfd >= 0) FD_SET(signalfd, &readable);
-  timeval limit{timeoutms / 1000, static_cast<suseconds_t>(timeoutms % 1000) * 1000};
-  const int n = ::select(std::max(input, signalfd) + 1, &readable, nullptr, nullptr,
-                         timeoutms < 0 ? nullptr : &limit);
-  if (n < 0) return Ready{true, true, false, true};
-  const bool in = FD_ISSET(input, &readable) != 0;
-  return Ready{false, in, in, signalfd >= 0 && FD_ISSET(signalfd, &readable) != 0};
-#else
   std::array<pollfd, 2> fds{{{input, POLLIN, 0}, {signalfd, POLLIN, 0}}};
   const int n = ::poll(fds.data(), signalfd >= 0 ? 2 : 1, timeoutms);
   if (n < 0) return Ready{true, true, false, true};
   // A hang-up counts as input: the read that follows finds it.
   return Ready{false, fds[0].revents != 0, (fds[0].revents & POLLIN) != 0, fds[1].revents != 0};
-#endif
 }
 
 }  // namespace
@@ -63,9 +47,17 @@ int64_t NOWMS() {
 }
 
 Keyboard::Keyboard(int input, bool utf8, SignalTaker signals)
-    : input_(input), tty_(::isatty(input) == 1), signals_(std::move(signals)) {
+    : input_(input), tty_(false), signals_(std::move(signals)) {
+  // A descriptor that is no terminal says so (ENOTTY, or EBADF when closed); one that fails
+  // otherwise is a terminal that refuses its modes, which the program cannot run on.
+  if (::tcgetattr(input_, &saved_) == 0) {
+    tty_ = true;
+    havesaved_ = true;
+  } else if (errno != ENOTTY && errno != EBADF && errno != EINVAL) {
+    tty_ = true;
+    modeserror_ = errno;
+  }
   decoder_ = KeyDecoder(KeyDecoder::Options{.utf8 = utf8, .parmrk = tty_});
-  if (tty_ && ::tcgetattr(input_, &saved_) == 0) havesaved_ = true;
   clock_ = NOWMS();
 }
 
@@ -79,13 +71,14 @@ void Keyboard::addsequences(const std::vector<std::pair<std::string, std::string
 
 // No echo, no line editing, no signals or flow control from keys, no CR to NL, no output
 // processing, 8 bits, one byte at a time. A break reads as 255 0 0 (so a real 255 as 255 255).
-void Keyboard::take() {
+int Keyboard::take() {
   taken_ = true;
-  enterraw();
+  return enterraw();
 }
 
-void Keyboard::enterraw() {
-  if (!havesaved_ || !taken_) return;
+int Keyboard::enterraw() {
+  if (!taken_ || !tty_) return 0;
+  if (!havesaved_) return modeserror_;
   termios t = saved_;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
@@ -96,7 +89,9 @@ void Keyboard::enterraw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(input_, TCSANOW, &t) == 0) raw_ = true;
+  if (::tcsetattr(input_, TCSANOW, &t) != 0) return errno;
+  raw_ = true;
+  return 0;
 }
 
 void Keyboard::leaveraw() {
@@ -106,7 +101,12 @@ void Keyboard::leaveraw() {
 }
 
 Keyboard::Read Keyboard::read(bool wait) {
-  return tty_ ? readterminal(wait) : readredirected();
+  if (!tty_) return readredirected();
+  // Keys that came in one read (a paste, a burst) are one batch, until all of them are taken.
+  const bool fresh = dry_ && decoder_.empty();
+  Read r = readterminal(wait);
+  r.fresh = fresh;
+  return r;
 }
 
 Keyboard::Read Keyboard::readterminal(bool wait) {
@@ -128,10 +128,12 @@ Keyboard::Read Keyboard::readterminal(bool wait) {
     if (fed && !decoder_.empty()) clock_ = NOWMS();  // what is left waits from now on
     if (key) {
       const auto kind = decoder_.pasted() ? KeyRead::Kind::Paste : KeyRead::Kind::Key;
+      if (adjust_ && kind == KeyRead::Kind::Key) *key = adjust_(std::move(*key));
       return Read{KeyRead{kind, std::move(*key)}};
     }
     if (inputgone_) return Read{{}, SIGHUP};
     if (!wait && (pending || waited)) return Read{};
+    backoff();
     // Block (when waiting) until a byte, a signal, or the silence that decides a lone ESC.
     const Ready ready = waitready(input_, wait ? decoder_.waitms() : 0);
     signals = ready.signal;
@@ -149,12 +151,16 @@ Keyboard::Read Keyboard::readredirected() {
       return Read{KeyRead{KeyRead::Kind::Key, std::string(BREAKKEY)}};
     }
     if (ended_) return Read{KeyRead{KeyRead::Kind::EndOfInput, {}}};
+    backoff();
     const Ready ready = waitready(input_, -1);
     if (ready.failed ? errno == EINTR : ready.signal) continue;  // signals first
     unsigned char c = 0;
     const ssize_t n = ::read(input_, &c, 1);
     if (n == 1) return Read{KeyRead{KeyRead::Kind::Key, std::string(1, static_cast<char>(c))}};
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      stalled_ = true;
+      continue;
+    }
     ended_ = true;
   }
 }
@@ -175,13 +181,29 @@ bool Keyboard::fill(bool readable) {
     if (n > 0) {
       decoder_.feed(std::string_view(buf.data(), static_cast<std::size_t>(n)));
       fed = true;
-      if (static_cast<std::size_t>(n) < buf.size()) return fed;
+      dry_ = static_cast<std::size_t>(n) < buf.size();
+      if (dry_) return fed;
       continue;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return fed;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      stalled_ = true;
+      return fed;
+    }
     inputgone_ = true;  // hung up
   }
   return fed;
+}
+
+// After a read (of the keyboard or the self-pipe) that was refused although the wait said it had
+// bytes: a short pause before the
+// next wait, which would say so again at once, so that a refusal that repeats (a fault) is
+// tried a few times a second instead of in a loop that burns the processor. A signal ends the
+// pause, and the waits look at the signals first.
+void Keyboard::backoff() {
+  const bool refused = PIPEREFUSED();
+  if (!stalled_ && !refused) return;
+  stalled_ = false;
+  ::poll(nullptr, 0, kBackoffMs);
 }
 
 // Tells the decoder how long the keyboard has been silent.
@@ -199,71 +221,18 @@ void Keyboard::interrupt() {
   }
 }
 
+void Keyboard::takeanswers() {
+  while (decoder_.next()) {
+  }
+  decoder_.elapse(KeyDecoder::ANSWERWAITMS);  // an answer cut short is over
+  while (decoder_.next()) {
+  }
+}
+
 void Keyboard::discard() {
   if (tty_) ::tcflush(input_, TCIFLUSH);
   decoder_.clear();
   breaks_ = 0;
-}
-
-namespace {
-
-// Where the device attributes answer that begins at at ends, or npos when it isn't one (yet).
-std::size_t attributesend(const std::string& got, std::size_t at) {
-  const std::size_t stop =
-      got.find_first_not_of("0123456789;", at + seq::DEVICEATTRIBUTESANSWER.size());
-  return stop != std::string::npos && got[stop] == seq::DEVICEATTRIBUTESEND ? stop + 1
-                                                                            : std::string::npos;
-}
-
-}  // namespace
-
-std::string Keyboard::answers(int ms) {
-  if (!raw_) return {};
-  std::string got;
-  std::size_t end = std::string::npos;  // just past the device attributes answer
-  const int64_t until = NOWMS() + ms;
-  while (end == std::string::npos) {
-    const int64_t left = until - NOWMS();
-    if (left <= 0) break;
-    const Ready ready = waitready(input_, static_cast<int>(left));
-    if (ready.signal && !ready.readable) break;  // a signal doesn't wait for the answer
-    if (ready.failed || !ready.readable) continue;
-    std::array<char, 256> buf;  // read fills what it returns
-    const ssize_t n = ::read(input_, buf.data(), buf.size());
-    if (n <= 0) break;  // a hang-up: the next read of a key finds it
-    got.append(buf.data(), static_cast<std::size_t>(n));
-    for (std::size_t at = got.find(seq::DEVICEATTRIBUTESANSWER);
-         at != std::string::npos && end == std::string::npos;
-         at = got.find(seq::DEVICEATTRIBUTESANSWER, at + 1)) {
-      end = attributesend(got, at);
-    }
-  }
-  // The answers are the device control strings and the device attributes; everything else,
-  // typed.
-  std::string answered;
-  std::string typed;
-  const std::size_t upto = end == std::string::npos ? got.size() : end;
-  for (std::size_t at = 0; at < upto;) {
-    if (got.compare(at, seq::DCS.size(), seq::DCS) == 0) {
-      const std::size_t st = got.find(seq::ST, at);
-      const std::size_t next = st == std::string::npos ? upto : std::min(st + seq::ST.size(), upto);
-      answered.append(got, at, next - at);
-      at = next;
-    } else if (end != std::string::npos && attributesend(got, at) == end &&
-               got.compare(at, seq::DEVICEATTRIBUTESANSWER.size(), seq::DEVICEATTRIBUTESANSWER) ==
-                   0) {
-      answered.append(got, at, end - at);
-      at = end;
-    } else {
-      typed += got[at++];
-    }
-  }
-  typed.append(got, upto, std::string::npos);
-  if (!typed.empty()) {
-    decoder_.feed(typed);
-    clock_ = NOWMS();
-  }
-  return answered;
 }
 
 }  // namespace tui::term

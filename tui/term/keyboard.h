@@ -26,17 +26,21 @@ class Keyboard {
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
 
-  // Standard input is a terminal: raw mode and decoding, not a byte per key.
-  bool isterminal() const { return tty_; }
   // Key strings of the terminal's own (terminfo), with the keys they give.
   void addsequences(const std::vector<std::pair<std::string, std::string>>& keys);
+  // What a key decoded from the terminal's bytes is, as it is read: for a terminal that sends the
+  // same bytes for a key with and without a modifier, and can be asked which were held.
+  using KeyAdjust = std::function<std::string(std::string)>;
+  void adjustkeys(KeyAdjust adjust) { adjust_ = std::move(adjust); }
 
   // The program starts reading keys: raw mode on. Until then the terminal keeps its modes, so
-  // that Ctrl+C is still a SIGINT while the program opens its file.
-  void take();
+  // that Ctrl+C is still a SIGINT while the program opens its file. Gives 0, or the errno of
+  // the terminal that refused raw mode (its modes could not be read or set).
+  int take();
   bool taken() const { return taken_; }
-  // Raw mode on again (after a stop, once taken) and off (the modes as found).
-  void enterraw();
+  // Raw mode on again (after a stop, once taken; 0 or the errno, as take) and off (the modes
+  // as found).
+  int enterraw();
   void leaveraw();
   // The input's descriptor and the modes found at start, for the crash restore; -1 and null
   // while raw mode is off.
@@ -46,8 +50,9 @@ class Keyboard {
   // What a read came to: a key, a paste, none, the end of input, or a terminating signal. A
   // terminal that hangs up (end of file, EIO) reads as SIGHUP: its end is no end of input.
   struct Read {
-    KeyRead key;    // Key, Paste, None or EndOfInput
-    int signo = 0;  // a terminating signal arrived: key is None
+    KeyRead key;         // Key, Paste, None or EndOfInput
+    int signo = 0;       // a terminating signal arrived: key is None
+    bool fresh = false;  // the keys read before had all been taken: this read begins a batch
   };
   // The next key. With wait, blocks (without using the processor) until something comes.
   Read read(bool wait);
@@ -55,27 +60,33 @@ class Keyboard {
   void interrupt();
   // Throws away the keys typed ahead.
   void discard();
-  // After requests sent to the terminal: its answers, read for up to ms and ended early by the
-  // device attributes answer (CSI ? ... c) that the last request asks for. Keys typed meanwhile
-  // stay to be read as keys. Empty when the keyboard is not the terminal in raw mode.
-  std::string answers(int ms);
+  // The cursor style (DECSCUSR's 0..6) the terminal reported last, answering DECRQSS; -1 none.
+  int cursorstyle() const { return decoder_.cursorstyle(); }
+  // At the end: the bytes read and not yet decoded are decoded for the answers among them; the
+  // keys among them are dropped, since the program takes no more.
+  void takeanswers();
 
  private:
   Read readterminal(bool wait);
   Read readredirected();
   bool fill(bool readable);
   void tick();
+  void backoff();
 
   int input_;               // the keyboard
   bool tty_;                // it is a terminal
   SignalTaker signals_;     // what the waits call when a signal is noted
+  KeyAdjust adjust_;        // makes a decoded key the one pressed, or empty
   termios saved_{};         // its modes as found
   bool havesaved_ = false;  // saved_ holds them
+  int modeserror_ = 0;      // the errno of reading them from a terminal that refused, or 0
+  bool stalled_ = false;    // a read was refused (interrupted, or would block) since the last wait
   bool raw_ = false;        // raw mode is set
   bool taken_ = false;      // the program reads keys: raw mode belongs on
   KeyDecoder decoder_;      // bytes to keys
   int64_t clock_ = 0;       // ms when the decoder last heard of the time
   bool inputgone_ = false;  // the keyboard terminal hung up
+  bool dry_ = true;         // the last read took all the keyboard had sent
   bool ended_ = false;      // redirected input has ended
   int breaks_ = 0;          // Ctrl+Breaks (SIGINT) for redirected input
 };

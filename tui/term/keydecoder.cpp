@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
+#include "tui/keyrows.h"
 #include "tui/term/sequences.h"
 
 namespace tui::term {
@@ -14,36 +15,26 @@ namespace {
 
 constexpr char ESC = seq::ESCBYTE;
 
-// A key with its scan codes: plain (and with Shift, which the PC keyboard gives the same code
-// for cursor keys), with Ctrl and with Alt.
-struct KeyCodes {
-  int plain;  // no modifier
-  int shift;  // with Shift
-  int ctrl;   // with Ctrl
-  int alt;    // with Alt
-};
-
 // Keys sent as ESC [ letter or ESC O letter, with xterm's modifiers as ESC [ 1 ; m letter.
 struct LetterKey {
   char final;     // the final byte
   KeyCodes keys;  // the scan codes
 };
 // The PC keyboard's codes for the cursor and editing keys, and for F1..F12.
-constexpr KeyCodes kUp{scan::UP, scan::UP, scan::CTRLUP, scan::ALTUP};
-constexpr KeyCodes kDown{scan::DOWN, scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN};
-constexpr KeyCodes kRight{scan::RIGHT, scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT};
-constexpr KeyCodes kLeft{scan::LEFT, scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT};
-constexpr KeyCodes kHome{scan::HOME, scan::HOME, scan::CTRLHOME, scan::ALTHOME};
-constexpr KeyCodes kEnd{scan::END, scan::END, scan::CTRLEND, scan::ALTEND};
-constexpr KeyCodes kIns{scan::INS, scan::INS, scan::CTRLINS, scan::ALTINS};
-constexpr KeyCodes kDel{scan::DEL, scan::DEL, scan::CTRLDEL, scan::ALTDEL};
-constexpr KeyCodes kPgUp{scan::PGUP, scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP};
-constexpr KeyCodes kPgDn{scan::PGDN, scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN};
-constexpr KeyCodes kF11{scan::F11, scan::SHIFTF11, scan::CTRLF11, scan::ALTF11};
-constexpr KeyCodes kF12{scan::F12, scan::SHIFTF12, scan::CTRLF12, scan::ALTF12};
-// F1..F10: each modifier's codes run on from F1's.
-constexpr KeyCodes fkey(int n) {
-  return {scan::F1 + n - 1, scan::SHIFTF1 + n - 1, scan::CTRLF1 + n - 1, scan::ALTF1 + n - 1};
+constexpr const KeyCodes& kUp = KEYROW(ModKey::Up);
+constexpr const KeyCodes& kDown = KEYROW(ModKey::Down);
+constexpr const KeyCodes& kRight = KEYROW(ModKey::Right);
+constexpr const KeyCodes& kLeft = KEYROW(ModKey::Left);
+constexpr const KeyCodes& kHome = KEYROW(ModKey::Home);
+constexpr const KeyCodes& kEnd = KEYROW(ModKey::End);
+constexpr const KeyCodes& kIns = KEYROW(ModKey::Ins);
+constexpr const KeyCodes& kDel = KEYROW(ModKey::Del);
+constexpr const KeyCodes& kPgUp = KEYROW(ModKey::PgUp);
+constexpr const KeyCodes& kPgDn = KEYROW(ModKey::PgDn);
+constexpr const KeyCodes& kF11 = FKEYROW(11);
+constexpr const KeyCodes& kF12 = FKEYROW(12);
+constexpr const KeyCodes& fkey(int n) {
+  return FKEYROW(n);
 }
 
 constexpr std::array<LetterKey, 10> kLetterKeys{{
@@ -81,10 +72,7 @@ constexpr std::array<TildeKey, 20> kTildeKeys{{
 // The scan code of a key with xterm's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4).
 int modified(const KeyCodes& k, int m) {
   const int bits = m - 1;
-  if ((bits & 4) != 0) return k.ctrl;
-  if ((bits & 2) != 0) return k.alt;
-  if ((bits & 1) != 0) return k.shift;
-  return k.plain;
+  return MODIFIEDCODE(k, (bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0);
 }
 
 // The parts joined into one sequence.
@@ -156,6 +144,13 @@ bool isfinal(unsigned char b) {
 bool iscontinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
+// The private parameter bytes < = > ?, with which no key's sequence begins: only answers do.
+bool isprivate(unsigned char b) {
+  return b >= 0x3C && b <= 0x3F;
+}
+bool isdigit(unsigned char b) {
+  return b >= '0' && b <= '9';
+}
 
 }  // namespace
 
@@ -185,12 +180,15 @@ void KeyDecoder::feed(std::string_view bytes) {
     pending_.erase(0, start_);
     start_ = 0;
   }
+  if (pending_.empty()) age_ = 0;  // nothing waited before these bytes
   pending_ += bytes;
   silent_ = 0;
 }
 
 void KeyDecoder::elapse(int ms) {
-  if (ms > 0) silent_ = std::min(silent_ + ms, ESCWAITMS);
+  if (ms <= 0) return;
+  silent_ = std::min(silent_ + ms, ESCWAITMS);
+  age_ = std::min(age_ + ms, ANSWERWAITMS);
 }
 
 void KeyDecoder::interrupt() {
@@ -204,6 +202,7 @@ void KeyDecoder::clear() {
   start_ = 0;
   breaks_ = 0;
   silent_ = 0;
+  age_ = 0;
 }
 
 std::optional<std::string> KeyDecoder::next() {
@@ -216,7 +215,10 @@ std::optional<std::string> KeyDecoder::next() {
     Step decided = step();
     if (decided.wait) return std::nullopt;
     // Decoded bytes are passed over, not erased one key at a time: a burst costs its length.
+    // What is left begins to wait from now on.
     start_ += decided.consume;
+    age_ = 0;
+    if (decided.style >= 0) style_ = decided.style;
     if (start_ == pending_.size()) {
       pending_.clear();
       start_ = 0;
@@ -241,9 +243,12 @@ std::optional<std::string> KeyDecoder::next() {
 
 int KeyDecoder::waitms() const {
   if (breaks_ > 0 || start_ == pending_.size()) return -1;
-  if (!step().wait) return 0;  // a key is ready
-  if (pasting_) return -1;     // a paste waits for its end, however long it takes
-  return ESCWAITMS - silent_;
+  const Step decided = step();
+  if (!decided.wait) return 0;  // a key is ready
+  if (pasting_) return -1;      // a paste waits for its end, however long it takes
+  const uint8_t waits = decided.waits;
+  return std::max((waits & kSilence) != 0 ? ESCWAITMS - silent_ : 0,
+                  (waits & kAnswer) != 0 ? ANSWERWAITMS - age_ : 0);
 }
 
 // Inside a paste: its end, or what decode() makes of the bytes, which next() keeps only when
@@ -283,6 +288,10 @@ KeyDecoder::Step KeyDecoder::escape() const {
   const std::string_view bytes = pending();
   const std::size_t n = bytes.size();
   if (bytes.starts_with(seq::PASTESTART)) return Step{false, seq::PASTESTART.size(), {}, true};
+  // A position report for row 1 has the bytes of xterm's F3 with a modifier; it is the report.
+  if (n >= 6 && isdigit(static_cast<unsigned char>(bytes[2])) && bytes[1] == seq::CSI[1]) {
+    if (const std::size_t report = positionreport(); report != 0) return dropped(report);
+  }
   // A key typed again or held down is found among the last few matched, without a walk
   // through the table's nodes, which the wait for the key leaves out of the processor's caches.
   // They are sequences that no other extends: the longest match wherever they start the bytes.
@@ -304,34 +313,92 @@ KeyDecoder::Step KeyDecoder::escape() const {
   }
   if (n == 1) return timedout() ? gives(1, std::string(seq::ESC)) : waiting();
   const auto b1 = static_cast<unsigned char>(bytes[1]);
+  if (b1 == seq::DCS[1] || b1 == seq::OSC[1] || b1 == seq::APC[1]) return controlstring();
+  if (b1 == seq::ST[1]) return dropped(2);  // the end of a string whose start was dropped
   if (b1 == seq::CSI[1]) {
     // The Linux console's ESC [ [ letter has a second '[' where a final byte would stand.
     if (n >= 3 && bytes[2] == '[') {
       if (n < 4) return unfinished(n);
       return dropped(isfinal(static_cast<unsigned char>(bytes[3])) ? 4 : 3);
     }
-    return controlsequence(2);
+    return controlsequence(2, n >= 3 && isprivate(static_cast<unsigned char>(bytes[2])));
   }
   if (b1 == seq::SS3[1]) {
     if (n < 3) return unfinished(n);
     const auto b2 = static_cast<unsigned char>(bytes[2]);
-    if (isparameter(b2)) return controlsequence(2);
+    if (isparameter(b2)) return controlsequence(2, false);
     return dropped(b2 > ' ' && b2 < 0x7F ? 3 : 2);  // SS3 and one byte, unless that starts a key
   }
   return gives(1, std::string(seq::ESC));  // Esc; the next byte is a key of its own
 }
 
 // An unknown control sequence: parameters, intermediates and a final byte, swallowed whole. A
-// byte that can't be part of it ends it without being swallowed.
-KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from) const {
+// byte that can't be part of it ends it without being swallowed. An answer (a private parameter
+// first: device attributes, mode reports) is given the time of an answer to come whole.
+KeyDecoder::Step KeyDecoder::controlsequence(std::size_t from, bool answer) const {
   const std::string_view bytes = pending();
   const std::size_t n = bytes.size();
   std::size_t i = from;
   while (i < n && isparameter(static_cast<unsigned char>(bytes[i]))) ++i;
   while (i < n && isintermediate(static_cast<unsigned char>(bytes[i]))) ++i;
-  if (i == n) return unfinished(n);
-  if (isfinal(static_cast<unsigned char>(bytes[i]))) return dropped(i + 1);
-  return dropped(i);
+  if (i == n) {
+    if (!answer || n >= ANSWERLONGEST) return unfinished(n);
+    return answertimedout() ? dropped(n) : waitinganswer(kAnswer);
+  }
+  return dropped(isfinal(static_cast<unsigned char>(bytes[i])) ? i + 1 : i);
+}
+
+// The length of the cursor position report, CSI row ; column R, that the bytes pending begin
+// with (CSI and a digit, at least six bytes); 0 when they don't (yet).
+std::size_t KeyDecoder::positionreport() const {
+  const std::string_view bytes = pending();
+  const std::size_t n = bytes.size();
+  std::size_t i = 3;  // past CSI and a digit
+  while (i < n && isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i + 2 >= n || bytes[i] != seq::PARAMSEP ||
+      !isdigit(static_cast<unsigned char>(bytes[i + 1]))) {
+    return 0;
+  }
+  i += 2;
+  while (i < n && isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i < n && bytes[i] == seq::POSITIONREPORTEND ? i + 1 : 0;
+}
+
+// A control string (DCS, OSC, APC: answers) up to its end, ST or BEL, dropped whole. A control
+// code cuts it short and is a key of its own, ESC starting what follows; the bytes before it, text
+// in any encoding (a title in UTF-8), are dropped with it.
+KeyDecoder::Step KeyDecoder::controlstring() const {
+  const std::string_view bytes = pending();
+  const std::size_t n = std::min(bytes.size(), ANSWERLONGEST);
+  for (std::size_t i = 2; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == static_cast<unsigned char>(seq::BEL[0])) return answerstring(i + 1);
+    if (b == static_cast<unsigned char>(ESC)) {
+      if (i + 1 == bytes.size()) {  // perhaps the start of ST
+        if (!answertimedout()) return waitinganswer(kAnswer | kSilence);
+        return timedout() ? dropped(i) : waitinganswer(kSilence);  // else a key's ESC
+      }
+      return bytes[i + 1] == seq::ST[1] ? answerstring(i + 2) : dropped(i);
+    }
+    if (b < 0x20 || b == 0x7F) return dropped(i);
+  }
+  if (bytes.size() >= ANSWERLONGEST) return dropped(ANSWERLONGEST);
+  return answertimedout() ? dropped(bytes.size()) : waitinganswer(kAnswer);
+}
+
+// The first n bytes pending, a whole control string: dropped, and what it reports noted.
+KeyDecoder::Step KeyDecoder::answerstring(std::size_t n) const {
+  Step s = dropped(n);
+  const std::string_view bytes = pending().substr(0, n);
+  if (!bytes.starts_with(seq::CURSORSTYLEANSWER)) return s;
+  const std::size_t at = seq::CURSORSTYLEANSWER.size();
+  if (at + seq::CURSORSTYLEEND.size() >= n) return s;
+  const auto style = static_cast<unsigned char>(bytes[at]);
+  if (style < '0' || style > '6') return s;
+  if (bytes.substr(at + 1, seq::CURSORSTYLEEND.size()) != seq::CURSORSTYLEEND) return s;
+  const std::size_t end = at + 1 + seq::CURSORSTYLEEND.size();
+  if (bytes.substr(end) == seq::ST || bytes.substr(end) == seq::BEL) s.style = style - '0';
+  return s;
 }
 
 KeyDecoder::Step KeyDecoder::utf8char() const {

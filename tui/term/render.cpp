@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "tui/colours.h"
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 #include "tui/term/sequences.h"
 
 namespace tui::term {
@@ -149,7 +149,9 @@ void APPENDPOSITION(std::string& out, int row, int col) {
 Renderer::Renderer(RenderOptions options)
     : linuxconsole_(options.linuxconsole),
       bce_(options.bce),
-      cursorcolour_(std::move(options.cursorcolour)) {
+      cursorcolour_(std::move(options.cursorcolour)),
+      smacs_(options.smacs.empty() ? std::string(seq::CHARSETDEC) : std::move(options.smacs)),
+      rmacs_(options.rmacs.empty() ? std::string(seq::CHARSETASCII) : std::move(options.rmacs)) {
   // The terminal's acsc pairs: a DEC character, then what to send for it in the DEC set.
   std::array<char, 128> acs{};
   for (std::size_t i = 0; i + 1 < options.acsc.size(); i += 2) {
@@ -162,7 +164,7 @@ Renderer::Renderer(RenderOptions options)
     const auto c = static_cast<uint8_t>(code);
     std::string bytes;
     if (options.utf8) {
-      APPENDUTF8(bytes, CP437UNICODE(c));
+      APPENDUTF8(bytes, CP437SHOWN(c, options.fontglyphs));
     } else {
       const char dec = CP437DEC(c);
       const char sent = dec != 0 ? acs[static_cast<unsigned char>(dec)] : '\0';
@@ -416,7 +418,7 @@ void Renderer::setcursorcolour(std::string& out) {
 
 void Renderer::setcharset(std::string& out, bool dec) {
   if (dec == dec_) return;
-  out += dec ? seq::CHARSETDEC : seq::CHARSETASCII;
+  out += dec ? smacs_ : rmacs_;
   dec_ = dec;
 }
 

@@ -19,6 +19,11 @@ struct RenderOptions {
   bool linuxconsole = false;  // cursor shapes as the Linux console sets them
   bool bce = true;            // erasing fills in the background colour (back-colour erase)
   std::string cursorcolour = {};  // sets the cursor's colour, %p1%s for it; empty: left alone
+  std::string smacs = {};         // line drawing on (terminfo smacs); empty: ESC ( 0
+  std::string rmacs = {};         // and off; empty: ESC ( B
+  // The characters the display's font has, sorted; empty: any. A glyph it lacks is drawn with
+  // a look-alike it has.
+  std::u32string fontglyphs = {};
 };
 
 // Appends the shortest CUP to row, col.
@@ -86,6 +91,8 @@ class Renderer {
   bool linuxconsole_;              // Linux console cursor shapes
   bool bce_;                       // erasing fills in the background colour
   std::string cursorcolour_;       // the cursor colour's template, or empty
+  std::string smacs_;              // line drawing on
+  std::string rmacs_;              // and off
   bool needcharset_;               // the DEC set is in use for some code
   int rows_ = SCREENROWS;          // the display's size
   int cols_ = SCREENCOLS;          //

@@ -28,7 +28,8 @@ inline constexpr std::string_view SGRRESET = "\x1b[0m";     // the terminal's de
 inline constexpr std::string_view SGRBLACK = "\x1b[0;40m";  // defaults on a black background
 inline constexpr std::string_view HOME = "\x1b[H";
 inline constexpr std::string_view ERASEDISPLAY = "\x1b[2J";
-inline constexpr std::string_view LINEFEED = "\n";   // down a row, scrolling at the bottom
+inline constexpr std::string_view ERASEBELOW = "\x1b[J";  // ED 0: from the cursor to the end
+inline constexpr std::string_view LINEFEED = "\n";        // down a row, scrolling at the bottom
 inline constexpr std::string_view NEWLINE = "\r\n";  // a plain text's line end on a raw terminal
 inline constexpr char PARAMSEP = ';';                // between a sequence's numbers
 inline constexpr char SGREND = 'm';
@@ -48,18 +49,16 @@ inline constexpr std::string_view CURSORDEFAULT = "\x1b[0 q";       // Se's usua
 inline constexpr std::string_view LINUXUNDERLINE = "\x1b[?2c";      // the Linux console's
 inline constexpr std::string_view LINUXHALFBLOCK = "\x1b[?4c";      //
 inline constexpr std::string_view LINUXCURSORDEFAULT = "\x1b[?0c";  //
-// The terminal's answers: device control strings, DCS ... ST.
+// The terminal's answers: device control strings, DCS ... ST, and the other control strings it
+// may answer with, OSC ... ST or BEL and APC ... ST; cursor position reports, CSI row ; col R.
 inline constexpr std::string_view DCS = "\x1bP";
+inline constexpr std::string_view APC = "\x1b_";
 inline constexpr std::string_view ST = "\x1b\\";
+inline constexpr char POSITIONREPORTEND = 'R';
 // DECRQSS for DECSCUSR: asks for the cursor's style, answered as DCS 1 $ r Ps SP q ST.
 inline constexpr std::string_view CURSORSTYLEQUERY = "\x1bP$q q\x1b\\";
 inline constexpr std::string_view CURSORSTYLEANSWER = "\x1bP1$r";
-inline constexpr std::string_view CURSORSTYLEEND = " q";  // DECSCUSR's final bytes
-// Primary device attributes, answered as CSI ? Ps ; ... c: every terminal answers, so the
-// answer ends the wait for those that answer nothing else.
-inline constexpr std::string_view DEVICEATTRIBUTES = "\x1b[c";
-inline constexpr std::string_view DEVICEATTRIBUTESANSWER = "\x1b[?";
-inline constexpr char DEVICEATTRIBUTESEND = 'c';
+inline constexpr std::string_view CURSORSTYLEEND = " q";             // DECSCUSR's final bytes
 inline constexpr std::string_view CURSORCOLOUR = "\x1b]12;%p1%s\a";  // Cs's usual string
 inline constexpr std::string_view CURSORCOLOURRESET = "\x1b]112\a";  // Cr's
 // mlterm leaves OSC 12 alone and sets the cursor's colour through its own configuration OSC.

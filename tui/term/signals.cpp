@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "tui/term/vtconsole.h"
+
 namespace tui::term {
 
 namespace {
@@ -24,6 +26,12 @@ std::array<int, 2> selfpipe{-1, -1};          // read end, write end
 std::array<struct sigaction, 32> previous{};  // handlers before ours, by signal number
 int installs = 0;                             // INSTALLSIGNALS calls not yet undone
 std::string stash;  // signals read from the self-pipe by ENDINGSIGNAL, not yet taken
+// The first terminating signal, noted by the handler beside the self-pipe: a pipe that cannot
+// be written or read (full, or refused by a fault) loses nothing that must end the program.
+volatile sig_atomic_t endsignal = 0;
+// Reads of the self-pipe retried after an interruption before it is left for the next look.
+constexpr int kPipeRetries = 8;
+bool refused = false;  // a read of the self-pipe was interrupted every time it was tried
 
 bool terminating(int signo) {
   return signo == SIGTERM || signo == SIGHUP || signo == SIGQUIT;
@@ -39,6 +47,7 @@ volatile sig_atomic_t haveemergencymodes = 0;
 
 void noted(int signo) {
   const int saved = errno;
+  if (terminating(signo) && endsignal == 0) endsignal = signo;
   const auto b = static_cast<unsigned char>(signo);
   [[maybe_unused]] const ssize_t n = ::write(selfpipe[1], &b, 1);
   errno = saved;
@@ -54,6 +63,7 @@ void fatal(int signo) {
     [[maybe_unused]] const ssize_t n = ::write(fd, emergency.data(), length);
   }
   if (haveemergencymodes != 0) ::tcsetattr(emergencymodesfd, TCSANOW, &emergencymodes);
+  VTEMERGENCYGIVEBACK();  // the console's font and contents, after the clear above
   DIEOFSIGNAL(signo);
 }
 
@@ -96,6 +106,7 @@ void REMOVESIGNALS() {
   for (const int s : kFatal) ::sigaction(s, &previous[static_cast<std::size_t>(s)], nullptr);
   ::sigaction(SIGPIPE, &previous[SIGPIPE], nullptr);
   stash.clear();
+  endsignal = 0;
   SETEMERGENCY(-1, {}, -1, nullptr);
   for (int& fd : selfpipe) {
     if (fd >= 0) ::close(fd);
@@ -115,36 +126,56 @@ int TAKESIGNAL() {
   }
   if (selfpipe[0] < 0) return 0;
   unsigned char b = 0;
-  for (;;) {
+  for (int tries = 0; tries < kPipeRetries; ++tries) {
     const ssize_t n = ::read(selfpipe[0], &b, 1);
     if (n == 1) return b;
-    if (n < 0 && errno == EINTR) continue;
-    return 0;
+    if (n >= 0 || errno != EINTR) return 0;
   }
+  refused = true;
+  return 0;
 }
 
 bool SIGNALSREAD() {
-  return !stash.empty();
+  return !stash.empty() || endsignal != 0;
 }
 
-int ENDINGSIGNAL() {
-  if (selfpipe[0] >= 0) {
-    std::array<char, 64> buf;  // read fills what it returns
-    for (;;) {
-      const ssize_t n = ::read(selfpipe[0], buf.data(), buf.size());
-      if (n > 0) {
-        stash.append(buf.data(), static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;
-      }
+namespace {
+
+// Reads what the self-pipe holds into the stash, without waiting.
+void readpipe() {
+  if (selfpipe[0] < 0) return;
+  std::array<char, 64> buf;  // read fills what it returns
+  for (int tries = 0; tries < kPipeRetries;) {
+    const ssize_t n = ::read(selfpipe[0], buf.data(), buf.size());
+    if (n > 0) {
+      stash.append(buf.data(), static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      refused = ++tries == kPipeRetries;
+    } else {
+      break;
     }
   }
+}
+
+}  // namespace
+
+int ENDINGSIGNAL() {
+  readpipe();
   for (const char c : stash) {
     if (terminating(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
   }
-  return 0;
+  return endsignal;
+}
+
+bool PIPEREFUSED() {
+  const bool was = refused;
+  refused = false;
+  return was;
+}
+
+bool SIGNALNOTED(int signo) {
+  readpipe();
+  return stash.find(static_cast<char>(signo)) != std::string::npos;
 }
 
 void SETEMERGENCY(int displayfd, std::string_view restore, int modesfd, const termios* modes) {
@@ -176,20 +207,20 @@ void DIEOFSIGNAL(int signo) {
   ::raise(signo);
 }
 
-void STOPPROCESS() {
+void STOPPROCESS(int signo) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   struct sigaction ours {};
-  ::sigaction(SIGTSTP, &dfl, &ours);
+  ::sigaction(signo, &dfl, &ours);
   sigset_t only;
   sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
+  sigaddset(&only, signo);
   sigset_t old;
   ::sigprocmask(SIG_UNBLOCK, &only, &old);
-  ::raise(SIGTSTP);  // stops here until SIGCONT
+  ::raise(signo);  // stops here until SIGCONT
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  ::sigaction(SIGTSTP, &ours, nullptr);
+  ::sigaction(signo, &ours, nullptr);
 }
 
 }  // namespace tui::term

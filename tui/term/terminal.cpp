@@ -9,20 +9,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
 #include "tui/term/keyboard.h"
 #include "tui/term/render.h"
 #include "tui/term/sequences.h"
 #include "tui/term/signals.h"
 #include "tui/term/terminfo.h"
+#include "tui/term/vtconsole.h"
 
 namespace tui::term {
 
@@ -30,7 +34,7 @@ namespace {
 
 constexpr int PAUSEMS = 200;       // the pause before the key prompt waits
 constexpr int RESIZEWAITMS = 500;  // the longest wait for a window to take a new size
-constexpr int ANSWERWAITMS = 200;  // the longest wait for the terminal to answer a request
+constexpr int FOREGROUNDMS = 100;  // how often a program that cannot stop looks for the foreground
 
 // XTWINOPS: the window resized to rows x columns.
 std::string resizerequest(int rows, int columns) {
@@ -73,9 +77,11 @@ bool writeall(int fd, std::string_view bytes) {
       ::tcflush(fd, TCOFLUSH);
       return false;
     }
-    if (n < 0 && err != EINTR) {
+    if (n < 0) {
+      // Until the terminal takes more, or for a while: a write refused again and again (a
+      // fault) is tried a few times a second, not in a loop that burns the processor.
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      if (err == EINTR || ::poll(&p, 1, 100) > 0) ::poll(nullptr, 0, 10);
     }
   }
   return bytes.empty();
@@ -92,6 +98,23 @@ bool sameterminal(int a, int b) {
   if (sa.st_rdev == sb.st_rdev) return true;
   const pid_t session = ::getsid(0);
   return session != -1 && ::tcgetsid(a) == session && ::tcgetsid(b) == session;
+}
+
+// The error number of a terminal that refused its modes, as for any device that fails.
+int terminalerror(int err) {
+  switch (err) {
+    case EAGAIN:
+    case EBUSY:
+      return ERR_PERMISSION_DENIED;
+    default:
+      return ERR_PATH_FILE_ACCESS;
+  }
+}
+
+// The hint for it.
+std::string whyraw(int err) {
+  return std::string("the terminal refused the keyboard's raw mode (") + std::strerror(err) +
+         "); ammotune reads each key as it is pressed and cannot run without it";
 }
 
 // How the program took the display.
@@ -121,7 +144,10 @@ class TerminalBackend final : public Backend {
   KeyRead readkey(bool wait) override;
   void discardkeys() override;
   void plainoutput(std::string_view text, std::optional<Position> at) override;
-  bool stdioisconsole() override { return ::isatty(input_) == 1 && ::isatty(output_) == 1; }
+  // A keyboard that refused raw mode cannot give "any key": no console for the key prompt.
+  bool stdioisconsole() override {
+    return rawerror_ == 0 && ::isatty(input_) == 1 && ::isatty(output_) == 1;
+  }
   void pause() override;
   int pendingsignal() override { return takesignals(); }
   void restore() override;
@@ -139,7 +165,9 @@ class TerminalBackend final : public Backend {
   void reenter();
   void repaint();
   bool resizewindow(int columns, int rows);
+  bool console() const { return caps_.family->console && vt_.active(); }
   void askcursorshape();
+  std::string resetshape() const;
   template <typename Done>
   bool waitsignals(int ms, Done done);
   std::string takescreen() const;
@@ -147,11 +175,16 @@ class TerminalBackend final : public Backend {
   void armemergency();
   void takekeyboard();
   void draw(std::string_view bytes) const;
+  bool foreground() const;
+  bool awaitforeground() const;
+  void needforeground() const;
+  int endingsignal() const;
+  std::string leavebelow(bool end) const;
 
   int input_;                       // the keyboard
-  bool windowgrows_;                // the window grows when asked to
   int output_;                      // plain output
   int display_ = -1;                // the display, or -1 when there is none
+  VtConsole vt_;                    // the display's virtual console, when it is one
   bool utf8_ = true;                // glyphs as UTF-8, else ASCII look-alikes
   TermCaps caps_;                   // what terminfo says about the display
   Keyboard keyboard_;               // standard input, and the keys it sends
@@ -169,17 +202,24 @@ class TerminalBackend final : public Backend {
   bool plainmoved_ = false;                      // plain output moved the display's cursor
   bool emergencyshape_ = false;                  // the emergency restore resets the cursor shape
   bool emergencycolour_ = false;                 // and its colour
+  int emergencystyle_ = -1;                      // and the cursor style it puts back
+  bool rung_ = false;                            // the bell rang for the keys of this batch
   bool resized_ = false;                         // the window was asked to change size
   int signalerror_ = 0;                          // the error that kept signals unheard, or 0
+  int rawerror_ = 0;                             // the errno that kept raw mode off, or 0
+  // The plain output on the display since the grid last changed, as written: a repaint shows
+  // it again over the grid, where it was.
+  std::string plainshown_;
+  std::array<uint64_t, SCREENROWS> plainversions_{};  // the grid's rows under it
 };
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
     : input_(setup.input),
-      windowgrows_(setup.windowgrows ? *setup.windowgrows
-                                     : std::getenv("KONSOLE_VERSION") == nullptr),
       output_(setup.output),
       display_(::open(setup.display, O_RDWR | O_CLOEXEC | O_NOCTTY)),
-      utf8_(setup.utf8 ? *setup.utf8 : localeisutf8()),
+      vt_(display_),
+      // A console in UTF-8 mode takes UTF-8 whatever the locale says.
+      utf8_(setup.utf8 ? *setup.utf8 : vt_.utf8() || localeisutf8()),
       caps_(display_ >= 0
                 ? LOADTERMINFO(setup.term != nullptr ? setup.term : std::getenv("TERM"), display_)
                 : TermCaps{}),
@@ -188,6 +228,8 @@ TerminalBackend::TerminalBackend(const TerminalSetup& setup)
   startrows_ = rows_;
   startcols_ = cols_;
   keyboard_.addsequences(caps_.keys);
+  if (console())
+    keyboard_.adjustkeys([this](std::string key) { return vt_.modified(std::move(key)); });
   if (const int err = INSTALLSIGNALS(); err != 0) {
     signalerror_ = err == EMFILE || err == ENFILE ? ERR_TOO_MANY_FILES : ERR_PATH_FILE_ACCESS;
   }
@@ -214,16 +256,28 @@ void TerminalBackend::readsize() {
 
 SwitchResult TerminalBackend::setscreen(int columns, int rows) {
   if (display_ < 0 || !caps_.usable || life_ == Life::Restored) return SwitchResult::CannotShow;
+  needforeground();
   takekeyboard();
+  if (rawerror_ != 0) RAISE(terminalerror(rawerror_), whyraw(rawerror_));
   const bool fits = startcols_ >= columns && startrows_ >= rows;
-  if (!fits && !resizewindow(columns, rows)) return SwitchResult::CannotShow;
+  // A console has no alternate screen: what it shows is kept to be put back at the end.
+  if (console() && (startcols_ != columns || startrows_ != rows)) vt_.keepscreen();
+  if (!fits && !(console() && vt_.grow(columns, rows) == VtGrow::Grown) &&
+      !resizewindow(columns, rows)) {
+    vt_.dropscreen();  // the report goes on the screen as it is, and stays
+    return SwitchResult::CannotShow;
+  }
   if (caps_.askshape) askcursorshape();
   renderer_ = Renderer(RenderOptions{.utf8 = utf8_,
                                      .acsc = caps_.acsc,
-                                     .linuxconsole = caps_.linuxconsole,
+                                     .linuxconsole = caps_.family->console,
                                      .bce = caps_.bce,
-                                     .cursorcolour = caps_.cursorcolour});
+                                     .cursorcolour = caps_.cursorcolour,
+                                     .smacs = caps_.smacs,
+                                     .rmacs = caps_.rmacs,
+                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string()});
   presented_ = false;  // a new renderer has no frame to repaint
+  plainshown_.clear();
   readsize();
   renderer_.resize(rows_, cols_);
   if (startcols_ == columns && startrows_ == rows) {
@@ -242,9 +296,8 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
 // waits a short while for the new size. True when it came; otherwise the window is asked back
 // to its start-up size, if it changed at all.
 bool TerminalBackend::resizewindow(int columns, int rows) {
-  // Only a terminal that knows itself can be asked; the Linux console has no window, and one
-  // whose window would not really grow is not asked at all.
-  if (!caps_.known || caps_.linuxconsole || !windowgrows_) return false;
+  // Only a terminal that knows itself can be asked, and only one whose window would really grow.
+  if (!caps_.known || caps_.family->resize != Resize::Asked) return false;
   resized_ = true;  // from here on, every end asks for the start-up size back
   draw(resizerequest(std::max(rows, startrows_), std::max(columns, startcols_)));
   // SIGWINCH says the size came; the size is read again after every wake, and once at the end.
@@ -259,33 +312,41 @@ bool TerminalBackend::resizewindow(int columns, int rows) {
   return false;
 }
 
-// The entry has no reset for the cursor's shape: the end puts back the style the terminal says
-// it has now (DECRQSS), where it answers; otherwise the known default stays. The keyboard must
-// be this terminal in raw mode, where the answer can be read.
+// The entry has no reset for the cursor's shape: the terminal is asked for the style it has now
+// (DECRQSS). Nothing waits for the answer: the keys' decoder takes it whenever it comes, and the
+// end uses the style if it has come by then. The keyboard must be this terminal in raw mode,
+// where the answer is read.
 void TerminalBackend::askcursorshape() {
   caps_.askshape = false;
   if (keyboard_.rawfd() < 0 || !sameterminal(input_, display_)) return;
-  draw(std::string(seq::CURSORSTYLEQUERY) + std::string(seq::DEVICEATTRIBUTES));
-  const std::string got = keyboard_.answers(ANSWERWAITMS);
-  const std::size_t at = got.find(seq::CURSORSTYLEANSWER);
-  if (at == std::string::npos) return;
-  const std::size_t style = at + seq::CURSORSTYLEANSWER.size();
-  if (style >= got.size() || got[style] < '0' || got[style] > '6' ||
-      got.compare(style + 1, seq::CURSORSTYLEEND.size(), seq::CURSORSTYLEEND) != 0) {
-    return;
-  }
-  caps_.resetcursor = std::string(seq::CSI) + got[style] + std::string(seq::CURSORSTYLEEND);
+  draw(seq::CURSORSTYLEQUERY);
+}
+
+// The cursor's shape at the end: the style the terminal reported; else what the entry and the
+// terminal's family make the default.
+std::string TerminalBackend::resetshape() const {
+  const int style = keyboard_.cursorstyle();
+  if (style < 0 || caps_.family->console) return caps_.resetcursor;
+  return std::string(seq::CSI) + static_cast<char>('0' + style) + std::string(seq::CURSORSTYLEEND);
 }
 
 // The modes the program draws in, set when it takes the display and again after a stop.
 std::string TerminalBackend::takescreen() const {
   std::string modes = caps_.smkx + std::string(seq::PASTEON);
+  if (!utf8_) modes += caps_.enacs;
   if (screen_ != Screen::Alternate) return modes;
   return caps_.smcup + modes + std::string(seq::AUTOWRAPOFF);
 }
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
   if (!drawing()) return;
+  bool same = true;
+  for (int r = 1; r <= SCREENROWS; ++r) {
+    const uint64_t v = grid.rowversion(r);
+    same = same && plainversions_[static_cast<std::size_t>(r - 1)] == v;
+    plainversions_[static_cast<std::size_t>(r - 1)] = v;
+  }
+  if (!same) plainshown_.clear();  // drawn over: the plain output is no longer all there
   lastcursor_ = cursor;
   lastshape_ = shape;
   presented_ = true;
@@ -298,7 +359,10 @@ void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape sha
   }
 }
 
+// One bell for the keys of a batch: those refused together ring once.
 void TerminalBackend::bell() {
+  if (rung_) return;
+  rung_ = true;
   draw(seq::BEL);
 }
 
@@ -306,16 +370,20 @@ KeyRead TerminalBackend::readkey(bool wait) {
   takekeyboard();
   if (life_ == Life::Stopped) handlesignals();  // continued: take the terminal again first
   Keyboard::Read read = keyboard_.read(wait);
+  if (read.fresh) rung_ = false;
+  if (keyboard_.cursorstyle() != emergencystyle_) armemergency();  // its restore uses the style
   if (read.signo != 0) throw SignalEnd{read.signo};
   return std::move(read.key);
 }
 
 // What the handlers noted. SIGINT is a Ctrl+Break to read once the program reads keys, and
 // before that (Ctrl+C while the file is opened) it ends the program; a stop gives the terminal
-// back and takes it again afterwards; a terminating signal is given back, to end the program.
+// back and takes it again afterwards; a terminating signal is given back, to end the program,
+// ahead of any SIGCONT that came with it (the shell's kill of a stopped job continues it).
 // Any number of window-size signals come to one repaint.
 int TerminalBackend::takesignals() {
   bool resize = false;
+  if (const int end = endingsignal(); end != 0) return end;
   for (int signo = TAKESIGNAL(); signo != 0; signo = TAKESIGNAL()) {
     switch (signo) {
       case SIGINT:
@@ -331,6 +399,7 @@ int TerminalBackend::takesignals() {
         break;
       case SIGCONT:
         reenter();
+        if (const int end = endingsignal(); end != 0) return end;
         break;
       case SIGWINCH:
         resize = true;
@@ -341,7 +410,14 @@ int TerminalBackend::takesignals() {
   }
   if (resize && life_ != Life::Stopped) repaint();
   if (life_ == Life::Stopped) reenter();  // stopped and continued without a SIGCONT to say so
-  return 0;
+  return endingsignal();
+}
+
+// A signal that ends the program now: a terminating one, or a SIGINT that came with a SIGCONT
+// (the shell's kill -INT of a stopped job), which no one typed as a Ctrl+Break.
+int TerminalBackend::endingsignal() const {
+  if (const int end = ENDINGSIGNAL(); end != 0) return end;
+  return SIGNALNOTED(SIGCONT) && SIGNALNOTED(SIGINT) ? SIGINT : 0;
 }
 
 // The signals noted, a terminating one unwinding to the program's end.
@@ -349,26 +425,64 @@ void TerminalBackend::handlesignals() {
   if (const int signo = takesignals(); signo != 0) throw SignalEnd{signo};
 }
 
+// The terminal is this process group's to draw on and to set the modes of: the foreground,
+// or a terminal that is not the controlling one, where no job control applies.
+bool TerminalBackend::foreground() const {
+  const pid_t group = ::getpgrp();
+  for (const int fd : {display_, input_}) {
+    if (fd < 0) continue;
+    const pid_t shown = ::tcgetpgrp(fd);
+    if (shown > 0 && shown != group) return false;
+  }
+  return true;
+}
+
+// A program in the background draws nothing and sets no mode: it stops, as the terminal would
+// stop it (SIGTTOU), until the shell brings it to the foreground, or, where it cannot stop (an
+// orphaned process group), waits on the self-pipe. True once it is in the foreground; false when
+// a signal that ends the program came meanwhile, which stays to be taken.
+bool TerminalBackend::awaitforeground() const {
+  while (!foreground()) {
+    if (endingsignal() != 0 || SIGNALNOTED(SIGINT)) return false;
+    STOPPROCESS(SIGTTOU);
+    if (foreground() || endingsignal() != 0 || SIGNALNOTED(SIGINT)) continue;
+    pollfd p{SIGNALFD(), POLLIN, 0};
+    ::poll(&p, SIGNALFD() >= 0 ? 1 : 0, FOREGROUNDMS);
+  }
+  return true;
+}
+
+// awaitforeground for the program's own steps, which a signal that came meanwhile ends.
+void TerminalBackend::needforeground() const {
+  if (awaitforeground()) return;
+  const int end = endingsignal();
+  throw SignalEnd{end != 0 ? end : SIGINT};
+}
+
 void TerminalBackend::suspend() {
   if (life_ != Life::Running) return;
-  if (screen_ != Screen::Unused) draw(restorestring(false));
-  keyboard_.leaveraw();
+  if (screen_ != Screen::Unused) draw(leavebelow(false));
+  vt_.lend();  // the shell has the console as the user had it
+  if (foreground()) keyboard_.leaveraw();
   life_ = Life::Stopped;
   STOPPROCESS();
 }
 
 // After a stop, and on any SIGCONT: whatever ran meanwhile may have changed the modes and the
-// screen, so both are set up again.
+// screen, so both are set up again, once the program is in the foreground.
 void TerminalBackend::reenter() {
   if (life_ == Life::Restored) return;
+  if (!awaitforeground()) return;  // it ends instead
   life_ = Life::Running;
   keyboard_.enterraw();
   if (screen_ == Screen::Unused) return;
+  vt_.takeagain();
   draw(takescreen());
   repaint();
 }
 
-// Shows the last frame again, whole, on the display at its size now.
+// Shows the last frame again, whole, on the display at its size now, and the plain output
+// written over it since.
 void TerminalBackend::repaint() {
   readsize();
   if (!drawing()) return;
@@ -377,6 +491,10 @@ void TerminalBackend::repaint() {
     draw(renderer_.repaint(lastcursor_, lastshape_));
   } else if (screen_ == Screen::Alternate) {
     draw(renderer_.clear());
+  }
+  if (!plainshown_.empty()) {
+    draw(plainshown_);
+    renderer_.forgetmodes();
   }
 }
 
@@ -390,6 +508,7 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
   takekeyboard();  // raw mode: the line ends go out as CR LF, not translated again
   const bool tty = ::isatty(output_) == 1;
   const bool ondisplay = tty && display_ >= 0 && sameterminal(output_, display_);
+  if (ondisplay) needforeground();
   std::string out;
   if (ondisplay && drawing()) {
     if (screen_ == Screen::Alternate) out += seq::AUTOWRAPON;  // plain output wraps like any
@@ -412,6 +531,7 @@ void TerminalBackend::plainoutput(std::string_view text, std::optional<Position>
   if (ondisplay) {
     renderer_.forgetmodes();
     plainmoved_ = true;
+    if (drawing()) plainshown_ += out;
   }
 }
 
@@ -438,40 +558,52 @@ bool TerminalBackend::waitsignals(int ms, Done done) {
 // SGR 0, the cursor visible in its default shape and colour, keypad-transmit off, autowrap on;
 // off the alternate screen when it was borrowed, the normal screen coming back as it was; and at
 // the end (not for a stop, after which the program goes on), when the window was resized, its
-// start-up size back and the screen blank.
+// start-up size back, the earlier output on the normal screen still in it.
 std::string TerminalBackend::restorestring(bool end) const {
   std::string out(seq::SGRRESET);
-  if (renderer_.shapechanged()) out += caps_.resetcursor;
+  if (renderer_.shapechanged()) out += resetshape();
   if (renderer_.colourchanged()) out += caps_.resetcolour;
   out += seq::CURSORSHOW;
   out += caps_.rmkx;
   out += seq::PASTEOFF;
   out += seq::AUTOWRAPON;
   if (screen_ == Screen::Alternate) out += caps_.rmcup;
-  const bool giveback = end && resized_;
-  if (giveback) out += resizerequest(startrows_, startcols_);
+  if (end && resized_) out += resizerequest(startrows_, startcols_);
   // The Linux console has no alternate screen to leave: the program's screen is cleared away.
-  if (giveback || (screen_ == Screen::Alternate && caps_.linuxconsole)) {
+  if (screen_ == Screen::Alternate && caps_.family->console) {
     out += seq::HOME;
     out += seq::ERASEDISPLAY;
   }
   return out;
 }
 
+// The restore, and on the normal screen the cursor where the shell's next line goes: the last
+// screen stays, and the shell writes below the lowest row drawn on (unless plain output has
+// moved the cursor on since; below the bottom row, one line scrolls), on rows erased in the
+// terminal's own colours from there down (the restore's SGR 0 is in force).
+std::string TerminalBackend::leavebelow(bool end) const {
+  std::string out = restorestring(end);
+  if (screen_ != Screen::Normal || (!presented_ && !plainmoved_)) return out;
+  if (!plainmoved_ && rows_ > 0 && cols_ > 0) {
+    const int below = renderer_.lowestdrawn() + 1;
+    APPENDPOSITION(out, std::min(below, rows_), 1);
+    if (below > rows_) out += seq::LINEFEED;
+  }
+  out += seq::ERASEBELOW;
+  return out;
+}
+
 void TerminalBackend::restore() {
   if (life_ == Life::Restored) return;
-  if (screen_ != Screen::Unused && life_ == Life::Running) {
-    std::string out = restorestring();
-    // The last screen stays: the shell's prompt goes below the lowest row drawn on, unless
-    // plain output has moved the cursor on since. Below the bottom row, one line scrolls.
-    if (screen_ == Screen::Normal && !plainmoved_ && presented_ && rows_ > 0 && cols_ > 0) {
-      const int below = renderer_.lowestdrawn() + 1;
-      APPENDPOSITION(out, std::min(below, rows_), 1);
-      if (below > rows_) out += seq::LINEFEED;
-    }
-    draw(out);
+  // In the background nothing is given back: the program never drew or set a mode there, and
+  // a job stopped on the way holds the shell's terminal no longer.
+  const bool mine = awaitforeground();
+  if (mine && screen_ != Screen::Unused && life_ == Life::Running) {
+    keyboard_.takeanswers();  // a style among the bytes read counts
+    draw(leavebelow(true));
   }
-  keyboard_.leaveraw();
+  vt_.giveback();  // the screen cleared, the console's font and contents go back
+  if (mine) keyboard_.leaveraw();
   life_ = Life::Restored;
   SETEMERGENCY(-1, {}, -1, nullptr);
 }
@@ -479,13 +611,15 @@ void TerminalBackend::restore() {
 // The program reads keys from now on: raw mode, and the crash restore that puts it back.
 void TerminalBackend::takekeyboard() {
   if (keyboard_.taken()) return;
-  keyboard_.take();
+  needforeground();
+  rawerror_ = keyboard_.take();
   armemergency();
 }
 
 // A frame or a mode to the display. Once a terminating signal has found the display taking no
 // more, it is written to without waiting, so that the restore at the end cannot hang on it.
 void TerminalBackend::draw(std::string_view bytes) const {
+  if (!awaitforeground()) return;  // ending: nothing more is shown
   if (!writeall(display_, bytes) && ENDINGSIGNAL() != 0) {
     ::fcntl(display_, F_SETFL, ::fcntl(display_, F_GETFL) | O_NONBLOCK);
   }
@@ -495,10 +629,11 @@ std::string TerminalBackend::whycannotshow(int columns, int rows) {
   if (display_ < 0) return "no terminal to show the screen on";
   if (!caps_.usable) return "the terminal type can't place the cursor (TERM)";
   const std::string times = utf8_ ? " \u00D7 " : " x ";
-  std::string why = "the terminal is " + std::to_string(startcols_) + times +
-                    std::to_string(startrows_) + "; ammotune needs " + std::to_string(columns) +
-                    times + std::to_string(rows) +
-                    ": enlarge the window or start the terminal with ";
+  std::string why = std::string(console() ? "the console is " : "the terminal is ") +
+                    std::to_string(startcols_) + times + std::to_string(startrows_) +
+                    "; ammotune needs " + std::to_string(columns) + times + std::to_string(rows);
+  if (console()) return why + ": setfont with an 8-row font, or boot with vga=ext";
+  why += ": enlarge the window or start the terminal with ";
   if (startcols_ < columns) why += std::to_string(columns) + " columns";
   if (startcols_ < columns && startrows_ < rows) why += " and ";
   if (startrows_ < rows) why += std::to_string(rows) + " rows";
@@ -515,6 +650,7 @@ void TerminalBackend::errorline(std::string_view line) {
 void TerminalBackend::armemergency() {
   emergencyshape_ = renderer_.shapechanged();
   emergencycolour_ = renderer_.colourchanged();
+  emergencystyle_ = keyboard_.cursorstyle();
   const std::string s = screen_ != Screen::Unused ? restorestring() : std::string();
   SETEMERGENCY(display_, s, keyboard_.rawfd(), keyboard_.foundmodes());
 }

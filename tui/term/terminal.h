@@ -19,9 +19,6 @@ struct TerminalSetup {
   const char* display = "/dev/tty";  // the display, opened for reading and writing
   const char* term = nullptr;        // the terminal type; nullptr for TERM
   std::optional<bool> utf8;          // glyphs as UTF-8; unset: as the locale's codeset says
-  // The window grows when asked to; unset: unless KONSOLE_VERSION says it is konsole's, which
-  // changes the size the pseudo-terminal reports but keeps its window as it was.
-  std::optional<bool> windowgrows;
 };
 std::unique_ptr<Backend> MAKETERMINAL(const TerminalSetup& setup);
 

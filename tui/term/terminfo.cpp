@@ -72,6 +72,9 @@ TermCaps readentry() {
   caps.cursorcolour = capability("Cs");
   caps.resetcolour = capability("Cr");
   caps.acsc = capability("acsc");
+  caps.enacs = capability("enacs");
+  caps.smacs = capability("smacs");
+  caps.rmacs = capability("rmacs");
   caps.entryrows = std::max(tigetnum("lines"), 0);
   caps.entrycols = std::max(tigetnum("cols"), 0);
   for (const KeyName& k : kKeyNames) {
@@ -146,32 +149,31 @@ TermCaps xtermdefaults(int fd) {
   return caps;
 }
 
-// The usual sequences where the entry has none. rxvt-unicode and mlterm can colour the cursor
-// though their entries don't say so, rxvt-unicode as xterm does and mlterm in its own way; they
-// are the ones that need it, drawing the cursor in their default foreground, black on the
-// program's black.
-void fillin(TermCaps& caps, const std::string& name) {
+// The usual sequences where the entry has none, and what the terminal's family does beyond it.
+void fillin(TermCaps& caps, const TermFamily& family) {
+  caps.family = &family;
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
-  caps.askshape = caps.resetcursor.empty() && !caps.linuxconsole;
-  if (caps.linuxconsole) {
-    caps.resetcursor = seq::LINUXCURSORDEFAULT;
-  } else if (caps.resetcursor.empty() && (name.starts_with("mlterm") || name.starts_with("rxvt"))) {
-    // Their own default, a steady block: both blink on CSI 0 SP q, and neither entry has Se.
-    caps.resetcursor = seq::CURSORBLOCK;
-  } else if (caps.resetcursor.empty()) {
-    caps.resetcursor = seq::CURSORDEFAULT;
+  if (caps.smacs.empty() || caps.rmacs.empty()) {
+    caps.smacs = seq::CHARSETDEC;
+    caps.rmacs = seq::CHARSETASCII;
   }
-  if (caps.cursorcolour.empty()) {
-    if (name.starts_with("rxvt")) {
-      // It ignores OSC 112 and answers no question for the colour, so the end can't undo this;
-      // a cursor left in a colour beats one that can't be seen.
-      caps.cursorcolour = seq::CURSORCOLOUR;
-      caps.resetcolour = seq::CURSORCOLOURRESET;
-    } else if (name.starts_with("mlterm")) {
-      caps.cursorcolour = seq::MLTERMCURSORCOLOUR;
-      caps.resetcolour = seq::MLTERMCURSORCOLOURRESET;
-    }
+  // Where the entry has no reset for the shape, the terminal is asked for its style; what the
+  // end puts back when it doesn't say: the family's own, its profile's default, Se, the usual.
+  caps.askshape = caps.resetcursor.empty() && !family.console;
+  if (family.console) {
+    caps.resetcursor = family.ownshape;
+  } else if (family.defaultshape) {
+    caps.resetcursor = seq::CURSORDEFAULT;
+  } else if (caps.resetcursor.empty()) {
+    caps.resetcursor = family.ownshape.empty() ? seq::CURSORDEFAULT : family.ownshape;
+  }
+  if (caps.cursorcolour.empty() && family.cursorcolour == CursorColour::Xterm) {
+    caps.cursorcolour = seq::CURSORCOLOUR;
+    caps.resetcolour = seq::CURSORCOLOURRESET;
+  } else if (caps.cursorcolour.empty() && family.cursorcolour == CursorColour::Mlterm) {
+    caps.cursorcolour = seq::MLTERMCURSORCOLOUR;
+    caps.resetcolour = seq::MLTERMCURSORCOLOURRESET;
   }
   if (caps.resetcolour.empty() && !caps.cursorcolour.empty()) {
     caps.resetcolour = seq::CURSORCOLOURRESET;
@@ -186,15 +188,14 @@ TermCaps LOADTERMINFO(const char* term, int fd) {
   int err = 0;
   if (setupterm(name.c_str(), fd, &err) == kSetupOk) {
     TermCaps caps = readentry();
-    caps.linuxconsole = name.starts_with("linux");
     caps.known = true;
-    fillin(caps, name);
+    fillin(caps, FINDFAMILY(name));
     return caps;
   }
   if (cur_term != nullptr) del_curterm(cur_term);       // a refused entry can stay loaded
   if (err == 1 || indatabase(name)) return TermCaps{};  // hardcopy, or generic
   TermCaps caps = xtermdefaults(fd);
-  fillin(caps, "xterm");
+  fillin(caps, FINDFAMILY("xterm"));  // served as xterm, it is taken for one
   return caps;
 }
 

@@ -11,9 +11,9 @@
 #include <deque>
 #include <string>
 
+#include "tui/cp437.h"
 #include "tui/errors.h"
-#include "tui/term/cp437.h"
-#include "tui/term/keydecoder.h"
+#include "tui/keys.h"
 #include "tui/win/winkeys.h"
 
 namespace tui::win {
@@ -93,10 +93,19 @@ CONSOLE_CURSOR_INFO cursorinfo(CursorShape shape) {
   return {UNDERLINEPERCENT, FALSE};
 }
 
-// The console's character and attribute for a cell: the glyph of its code, the blink bit masked.
+// A cell that shows only its background: a blank, or a glyph in its own background colour (the
+// console shows no blink).
+bool looksblank(Cell cell) {
+  return cell.ch == 0 || cell.ch == ' ' || cell.ch == 255 ||
+         FOREGROUNDOF(cell.attr) == BACKGROUNDOF(cell.attr);
+}
+
+// The console's character and attribute for a cell: the glyph of its code, or a blank where only
+// the background shows, so that a selection, a copy or a screen reader finds no hidden glyphs;
+// the blink bit masked.
 CHAR_INFO charinfo(Cell cell) {
   CHAR_INFO c{};
-  c.Char.UnicodeChar = static_cast<WCHAR>(term::CP437UNICODE(cell.ch));
+  c.Char.UnicodeChar = looksblank(cell) ? L' ' : static_cast<WCHAR>(CP437UNICODE(cell.ch));
   c.Attributes = static_cast<WORD>(cell.attr & 0x7FU);
   return c;
 }
@@ -160,6 +169,7 @@ class WinConsole final : public Backend {
   }
   bool takeinput();
   void repaint();
+  int lowestdrawn();
   void writerun(int row, int first, int last);
   COORD place(Position p) const {
     return {static_cast<SHORT>(left_ + std::clamp(p.col, 1, SCREENCOLS) - 1),
@@ -248,6 +258,10 @@ SwitchResult WinConsole::setscreen(int columns, int rows) {
     shared.user = user_;
     return SwitchResult::Unchanged;
   }
+  // A window larger either way keeps that size, and the grid is drawn in its top-left corner, as
+  // on a larger terminal; only a dimension that falls short grows.
+  const int wide = std::max(columns, width(window));
+  const int high = std::max(rows, height(window));
   HANDLE own =
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -255,14 +269,14 @@ SwitchResult WinConsole::setscreen(int columns, int rows) {
   // A window that can never show the size is refused before anything shows. The buffer is sized
   // before it shows; a console that sizes only the active buffer's window is asked again after.
   const COORD largest = GetLargestConsoleWindowSize(own);
-  if (largest.X < columns || largest.Y < rows) {
+  if (largest.X < wide || largest.Y < high) {
     CloseHandle(own);
     return SwitchResult::CannotShow;
   }
-  const bool sized = sizebuffer(own, columns, rows);
+  const bool sized = sizebuffer(own, wide, high);
   shared.user = user_;
   if (SetConsoleActiveScreenBuffer(own) == 0 ||
-      !((sized && showswhole(own, columns, rows)) || sizebuffer(own, columns, rows))) {
+      !((sized && showswhole(own, wide, high)) || sizebuffer(own, wide, high))) {
     shared.user = nullptr;
     SetConsoleActiveScreenBuffer(user_);
     CloseHandle(own);
@@ -275,7 +289,12 @@ SwitchResult WinConsole::setscreen(int columns, int rows) {
   SetConsoleTextAttribute(own, startinfo_.wAttributes);
   const CONSOLE_CURSOR_INFO hidden = cursorinfo(CursorShape::Hidden);
   SetConsoleCursorInfo(own, &hidden);
-  // Blank in 7 on 0, as the grid starts; from here on only what changes is written.
+  // Beside the grid, blank in the console's own colours; the grid blank in 7 on 0, as it
+  // starts. From here on only what changes is written.
+  const auto cells = static_cast<DWORD>(wide) * static_cast<DWORD>(high);
+  DWORD filled = 0;
+  FillConsoleOutputCharacterW(own, L' ', cells, COORD{0, 0}, &filled);
+  FillConsoleOutputAttribute(own, startinfo_.wAttributes, cells, COORD{0, 0}, &filled);
   shown_.fill(Cell{});
   versions_.fill(0);
   shownvalid_ = false;
@@ -323,6 +342,17 @@ void WinConsole::present(const Grid& grid, Position cursor, CursorShape shape) {
   presented_ = true;
   lastcursor_ = cursor;
   lastshape_ = shape;
+}
+
+// The lowest row that shows something other than the black the console starts with, or 0.
+int WinConsole::lowestdrawn() {
+  for (int row = SCREENROWS; row >= 1; --row) {
+    for (int col = 1; col <= SCREENCOLS; ++col) {
+      const Cell c = shown(row, col);
+      if (!looksblank(c) || BACKGROUNDOF(c.attr) != 0) return row;
+    }
+  }
+  return 0;
 }
 
 // Writes every cell again, as last presented: after the window's size changed.
@@ -404,7 +434,7 @@ void WinConsole::plainoutput(std::string_view text, std::optional<Position> at) 
       if (ch == '\n') {
         out += "\r\n";
       } else {
-        term::APPENDUTF8(out, term::CP437UNICODE(static_cast<uint8_t>(ch)));
+        APPENDUTF8(out, CP437UNICODE(static_cast<uint8_t>(ch)));
       }
     }
     DWORD written = 0;
@@ -420,7 +450,7 @@ void WinConsole::plainoutput(std::string_view text, std::optional<Position> at) 
     if (ch == '\n') {
       out += L"\r\n";
     } else {
-      out += static_cast<wchar_t>(term::CP437UNICODE(static_cast<uint8_t>(ch)));
+      out += static_cast<wchar_t>(CP437UNICODE(static_cast<uint8_t>(ch)));
     }
   }
   DWORD written = 0;
@@ -433,18 +463,37 @@ void WinConsole::plainoutput(std::string_view text, std::optional<Position> at) 
 std::string WinConsole::whycannotshow(int columns, int rows) {
   if (!haveconsole_) return "no console to show the screen on";
   const SMALL_RECT& window = startinfo_.srWindow;
-  return "the console window is " + std::to_string(width(window)) + " x " +
-         std::to_string(height(window)) + "; ammotune needs " + std::to_string(columns) + " x " +
-         std::to_string(rows) + ": set the window to " + std::to_string(columns) + " columns and " +
-         std::to_string(rows) + " rows";
+  const auto size = [](int c, int r) { return std::to_string(c) + " x " + std::to_string(r); };
+  std::string why = "the console window is " + size(width(window), height(window));
+  // The largest window the screen has room for at the console's font.
+  const COORD largest = GetLargestConsoleWindowSize(user_);
+  const bool cangrow = largest.X >= columns && largest.Y >= rows;
+  if (!cangrow) why += " and can grow to no more than " + size(largest.X, largest.Y);
+  why += "; ammotune needs " + size(columns, rows) + ": ";
+  if (!cangrow) return why + "choose a smaller font for the console";
+  why += "enlarge the window to ";
+  if (width(window) < columns) why += std::to_string(columns) + " columns";
+  if (width(window) < columns && height(window) < rows) why += " and ";
+  if (height(window) < rows) why += std::to_string(rows) + " rows";
+  return why;
 }
 
-// Standard error as the process has it, a console or a file; nothing when it has none.
+// Standard error as the process has it, a console or a file; nothing when it has none. The line
+// is UTF-8: a console is given it as characters, a file or a pipe as those bytes.
 void WinConsole::errorline(std::string_view line) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
   const std::string out = std::string(line) + "\r\n";
   DWORD written = 0;
+  DWORD mode = 0;
+  if (GetConsoleMode(err, &mode) != 0) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, out.data(), static_cast<int>(out.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, out.data(), static_cast<int>(out.size()), wide.data(), n);
+    WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
   WriteFile(err, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
 }
 
@@ -468,7 +517,14 @@ void WinConsole::restore() {
       SetConsoleWindowInfo(user_, TRUE, &startinfo_.srWindow);
       CloseHandle(screen_);
     } else if (presented_ && !plainmoved_) {
-      SetConsoleCursorPosition(user_, place(lastcursor_));
+      // The last screen stays: the prompt goes below the lowest row drawn on, unless plain
+      // output has moved the cursor on since. Below the bottom row, one line scrolls.
+      const int below = lowestdrawn() + 1;
+      SetConsoleCursorPosition(user_, place({std::min(below, SCREENROWS), 1}));
+      if (below > SCREENROWS) {
+        DWORD written = 0;
+        WriteConsoleW(user_, L"\n", 1, &written, nullptr);
+      }
     }
     SetConsoleCursorInfo(user_, &startcursor_);
     screen_ = nullptr;

@@ -2,48 +2,40 @@
 
 #include <array>
 
+#include "tui/cp437.h"
+#include "tui/keyrows.h"
 #include "tui/keys.h"
-#include "tui/term/cp437.h"
-#include "tui/term/keydecoder.h"
 
 namespace tui::win {
 
 namespace {
 
-// A key's scan codes alone, with Shift, with Ctrl and with Alt; Shift leaves the cursor keys as
-// they are, as on the PC keyboard.
-struct KeyCodes {
-  WORD vk;    // the virtual key
-  int plain;  // no modifier
-  int shift;  // with Shift
-  int ctrl;   // with Ctrl
-  int alt;    // with Alt
+// The console's virtual keys of the keys with modifier codes; F1..F12 are found by their range.
+struct VirtualKey {
+  WORD vk;     // the virtual key
+  ModKey key;  // its row
 };
 
-constexpr std::array<KeyCodes, 12> kEditing{{
-    {VK_UP, scan::UP, scan::UP, scan::CTRLUP, scan::ALTUP},
-    {VK_DOWN, scan::DOWN, scan::DOWN, scan::CTRLDOWN, scan::ALTDOWN},
-    {VK_LEFT, scan::LEFT, scan::LEFT, scan::CTRLLEFT, scan::ALTLEFT},
-    {VK_RIGHT, scan::RIGHT, scan::RIGHT, scan::CTRLRIGHT, scan::ALTRIGHT},
-    {VK_HOME, scan::HOME, scan::HOME, scan::CTRLHOME, scan::ALTHOME},
-    {VK_END, scan::END, scan::END, scan::CTRLEND, scan::ALTEND},
-    {VK_PRIOR, scan::PGUP, scan::PGUP, scan::CTRLPGUP, scan::ALTPGUP},
-    {VK_NEXT, scan::PGDN, scan::PGDN, scan::CTRLPGDN, scan::ALTPGDN},
-    {VK_INSERT, scan::INS, scan::INS, scan::CTRLINS, scan::ALTINS},
-    {VK_DELETE, scan::DEL, scan::DEL, scan::CTRLDEL, scan::ALTDEL},
-    {VK_F11, scan::F11, scan::SHIFTF11, scan::CTRLF11, scan::ALTF11},
-    {VK_F12, scan::F12, scan::SHIFTF12, scan::CTRLF12, scan::ALTF12},
+constexpr std::array<VirtualKey, 10> kEditing{{
+    {VK_UP, ModKey::Up},
+    {VK_DOWN, ModKey::Down},
+    {VK_LEFT, ModKey::Left},
+    {VK_RIGHT, ModKey::Right},
+    {VK_HOME, ModKey::Home},
+    {VK_END, ModKey::End},
+    {VK_PRIOR, ModKey::PgUp},
+    {VK_NEXT, ModKey::PgDn},
+    {VK_INSERT, ModKey::Ins},
+    {VK_DELETE, ModKey::Del},
 }};
 
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 
-// Ctrl wins over Alt, and Alt over Shift, as the terminal decoder takes them.
-int modified(const KeyCodes& k, DWORD state) {
-  if ((state & kCtrl) != 0) return k.ctrl;
-  if ((state & kAlt) != 0) return k.alt;
-  if ((state & SHIFT_PRESSED) != 0) return k.shift;
-  return k.plain;
+// The key's code with the modifiers the record says are held.
+std::string modified(const KeyCodes& k, DWORD state) {
+  return EXTENDEDKEY(
+      MODIFIEDCODE(k, (state & SHIFT_PRESSED) != 0, (state & kCtrl) != 0, (state & kAlt) != 0));
 }
 
 // Keys that only change what other keys give, or belong to the system.
@@ -74,7 +66,7 @@ bool modifieronly(WORD vk) {
 int charcode(wchar_t ch) {
   const auto c = static_cast<char32_t>(ch);
   if (c < 32 || c == 127) return static_cast<int>(c);
-  return term::UNICODECP437(c);
+  return UNICODECP437(c);
 }
 
 }  // namespace
@@ -84,14 +76,10 @@ std::string WINKEY(const KEY_EVENT_RECORD& record) {
   const WORD vk = record.wVirtualKeyCode;
   const DWORD state = record.dwControlKeyState;
   if (vk == VK_CANCEL) return std::string(BREAKKEY);
-  for (const KeyCodes& k : kEditing) {
-    if (k.vk == vk) return EXTENDEDKEY(modified(k, state));
+  for (const VirtualKey& k : kEditing) {
+    if (k.vk == vk) return modified(KEYROW(k.key), state);
   }
-  if (vk >= VK_F1 && vk <= VK_F10) {
-    const int n = vk - VK_F1;
-    return EXTENDEDKEY(
-        modified({vk, scan::F1 + n, scan::SHIFTF1 + n, scan::CTRLF1 + n, scan::ALTF1 + n}, state));
-  }
+  if (vk >= VK_F1 && vk <= VK_F12) return modified(FKEYROW(vk - VK_F1 + 1), state);
   if (vk == VK_TAB && (state & SHIFT_PRESSED) != 0) return EXTENDEDKEY(scan::SHIFTTAB);
   // Wine's console sends Esc without its character.
   const wchar_t ch =

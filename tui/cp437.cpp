@@ -1,9 +1,10 @@
-#include "tui/term/cp437.h"
+#include "tui/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
-namespace tui::term {
+namespace tui {
 
 namespace {
 
@@ -49,6 +50,28 @@ constexpr std::string_view kDecHigh =
     "aaaxuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl0qxxq"
     "   {             gzy    f~~     ";
 static_assert(kAsciiLow.size() == 32 && kAsciiHigh.size() == 128);
+
+// Look-alikes of the glyphs a console font often lacks, best first: a code and its stand-ins.
+struct Lookalike {
+  uint8_t code;
+  std::u32string_view instead;
+};
+// The half blocks of the frames go to the eighth-blocks at their edge, then to a line there.
+constexpr std::array<Lookalike, 38> kLookalikes{{
+    {0xB0, U"\u2592"},       {0xB1, U"\u2591\u2593"}, {0xB2, U"\u2592"},
+    {0xB5, U"\u2524"},       {0xB6, U"\u2524"},       {0xB7, U"\u2510"},
+    {0xB8, U"\u2510"},       {0xB9, U"\u2524"},       {0xBA, U"\u2502"},
+    {0xBB, U"\u2510"},       {0xBC, U"\u2518"},       {0xBD, U"\u2518"},
+    {0xBE, U"\u2518"},       {0xC6, U"\u251C"},       {0xC7, U"\u251C"},
+    {0xC8, U"\u2514"},       {0xC9, U"\u250C"},       {0xCA, U"\u2534"},
+    {0xCB, U"\u252C"},       {0xCC, U"\u251C"},       {0xCD, U"\u2500"},
+    {0xCE, U"\u253C"},       {0xCF, U"\u2534"},       {0xD0, U"\u2534"},
+    {0xD1, U"\u252C"},       {0xD2, U"\u252C"},       {0xD3, U"\u2514"},
+    {0xD4, U"\u2514"},       {0xD5, U"\u250C"},       {0xD6, U"\u250C"},
+    {0xD7, U"\u253C"},       {0xD8, U"\u253C"},       {0xDB, U"\u2593\u25A0"},
+    {0xDC, U"\u2581\u2500"}, {0xDD, U"\u258F\u2502"}, {0xDE, U"\u2595\u2502"},
+    {0xDF, U"\u2594\u2500"}, {0xFE, U"\u25AE\u2588"},
+}};
 static_assert(kDecLow.size() == 32 && kDecHigh.size() == 128);
 
 }  // namespace
@@ -84,6 +107,21 @@ void APPENDUTF8(std::string& out, char32_t ch) {
   }
 }
 
+char32_t CP437SHOWN(uint8_t code, std::u32string_view fontglyphs) {
+  const auto has = [fontglyphs](char32_t ch) {
+    return fontglyphs.empty() || std::binary_search(fontglyphs.begin(), fontglyphs.end(), ch);
+  };
+  const char32_t own = CP437UNICODE(code);
+  if (has(own)) return own;
+  for (const Lookalike& l : kLookalikes) {
+    if (l.code != code) continue;
+    for (const char32_t ch : l.instead) {
+      if (has(ch)) return ch;
+    }
+  }
+  return static_cast<unsigned char>(CP437ASCII(code));
+}
+
 char CP437ASCII(uint8_t code) {
   if (code < 32) return kAsciiLow[code];
   if (code == 127) return '^';
@@ -98,4 +136,4 @@ char CP437DEC(uint8_t code) {
   return c == ' ' ? '\0' : c;
 }
 
-}  // namespace tui::term
+}  // namespace tui
