@@ -6,6 +6,9 @@
 # processes it started are still setting the prefix up and its wine server is still to end, and
 # a program started meanwhile meets that server on its way out; so PREFIX.ready, which says the
 # prefix is made, comes only once the server has ended.
+# Wine runs with the address space laid out without randomness (setarch -R): randomly placed, the
+# heap of wine's loader now and then covers the page where wine must map the data it shares with
+# every process, and wine ends at once ("failed to map the shared user data", status 1).
 # Wine's files stay in the prefix: HOME, the XDG folders (wine writes menus and file types there)
 # and TMPDIR (where wine keeps its server's socket) point into it.
 # Wine's own messages are kept off. When standard error is not a terminal, the program's is kept
@@ -21,6 +24,7 @@ XDG_CACHE_HOME=$HOME/.cache
 TMPDIR=$prefix/tmp
 export WINEPREFIX HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME TMPDIR
 mkdir -p "$HOME" "$TMPDIR"
+machine=$(uname -m)
 
 # Runs a wine command with its standard error kept in a file already deleted (nothing is left
 # behind if the run is killed; /dev/fd/3 reads it from the start), then passes that on: whole,
@@ -33,7 +37,7 @@ witherrors() {
   exec 3>"$kept"
   rm -f "$kept"
   status=0
-  "$@" 2>&3 3>&- || status=$?
+  setarch "$machine" -R "$@" 2>&3 3>&- || status=$?
   if [ "$status" -ne 0 ] && grep -q -E "$winesays" /dev/fd/3; then
     echo "winerun: $1 ended with status $status; its standard error, wine's messages in it:" >&2
     cat /dev/fd/3 >&2
@@ -43,9 +47,9 @@ witherrors() {
   exec 3>&-
   return "$status"
 }
-# How wine's own messages begin: its debugging ones with thread, class and channel, the others
-# with its name.
-winesays='^([0-9a-f]+:(err|warn|fixme|trace):|wine: |wine client error)'
+# How wine's own messages begin: its debugging ones with class and channel (after the thread's
+# number once there is a thread), the others with its name.
+winesays='^([0-9a-f]+:)?(err|warn|fixme|trace):|^wine: |^wine client error'
 
 if [ ! -f "$prefix.ready" ]; then
   (
@@ -64,6 +68,6 @@ if [ -t 2 ]; then
   # A terminal is the program's console: its standard error stays the terminal.
   WINEDEBUG=-all
   export WINEDEBUG
-  exec wine "$@"
+  exec setarch "$machine" -R wine "$@"
 fi
 witherrors wine "$@"
