@@ -38,15 +38,20 @@ build: $(BUILD)/build.ninja
 testdeps:
 	@tools/testdeps.sh
 
+# Ends with the list of what it skipped and why (tools/skips.sh), also when a test failed.
 test: testdeps tests-configured
 	cmake --build $(BUILD) -j $(JOBS)
+	@rm -f $(WIN_BUILD)/Testing/Temporary/LastTest.log
 	@$(MAKE) --no-print-directory windows-test
 	exe=$(abspath $(WIN_BUILD))/ammotune.exe; [ -e "$$exe" ] || exe=; \
-	  cd $(BUILD) && AMMOTUNE_EXE=$$exe $(CTEST)
+	  (cd $(BUILD) && AMMOTUNE_EXE=$$exe $(CTEST)); s=$$?; \
+	  tools/skips.sh $(if $(WIN_MISSING),-n "$(WIN_SKIPPED)") $(WIN_BUILD) $(BUILD); exit $$s
 
 # The Windows build: one static ammotune.exe cross-compiled with mingw-w64, in $(WIN_BUILD).
 WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 WIN_TOOLS = x86_64-w64-mingw32-g++-posix wine
+WIN_MISSING = $(strip $(foreach t,$(WIN_TOOLS),$(if $(shell command -v $(t)),,$(t))))
+WIN_SKIPPED = the Windows build's tests: no $(WIN_MISSING) (tools/testdeps.sh installs them)
 windows:
 	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=OFF
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target ammotune
@@ -55,9 +60,8 @@ windows:
 # Its unit tests under wine; `make test` runs them, then the end-to-end tests of the .exe. Without
 # mingw-w64 or wine it says so and skips them.
 windows-test:
-	@missing=; for t in $(WIN_TOOLS); do command -v $$t >/dev/null 2>&1 || missing="$$missing $$t"; done; \
-	if [ -n "$$missing" ]; then echo "windows-test: skipped, no$$missing (tools/testdeps.sh installs them)"; \
-	else $(MAKE) --no-print-directory windows-built && cd $(WIN_BUILD) && $(CTEST); fi
+	@$(if $(WIN_MISSING),echo "skipped $(WIN_SKIPPED)",$(MAKE) --no-print-directory windows-built && \
+	  cd $(WIN_BUILD) && $(CTEST))
 
 windows-built:
 	[ -e $(WIN_BUILD)/build.ninja ] || $(WIN_CONFIGURE) -DAMMOTUNE_TESTS=ON
@@ -83,8 +87,8 @@ asan:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAMMOTUNE_SANITIZE=ON \
 	  -DAMMOTUNE_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  $(CTEST)
+	(cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(CTEST)); s=$$?; tools/skips.sh $(ASAN_BUILD); exit $$s
 
 # The fuzz targets, built with clang and run side by side for FUZZ_SECONDS each by tools/fuzz.sh,
 # on scratch copies of their seed corpora in $(FUZZ_BUILD)/fuzz-run; any failure fails.
@@ -100,7 +104,7 @@ fuzz:
 # screen's), then the renderer and key decoder micro-benchmarks; built as
 # `make` builds, so the figures are those of the shipped binary. The targets are bench/targets.
 bench:
-	@echo "make bench: takes 4 to 5 minutes (two runs of bench/run.sh, then the micro-benchmarks)"
+	@echo "make bench: takes 3 to 5 minutes (two runs of bench/run.sh, then the micro-benchmarks)"
 	@tools/testdeps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DAMMOTUNE_BENCH=ON -DAMMOTUNE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)

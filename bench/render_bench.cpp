@@ -1,5 +1,6 @@
-// The renderer on the program's own screens: a full repaint of the first screen, and the frame
-// of one menu move (two rows change colour), which is what most keys cost.
+// The renderer on the program's own screens: a full repaint of the first screen, and one menu
+// move (the menu writes its items into the grid again, two rows change colour), which is what
+// most keys cost.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -15,6 +16,26 @@
 
 namespace {
 
+// The menu's fifteen items with the highlight on item `highlighted`, written into the console's
+// grid as each cycle of the menu writes them: all of them, then the highlight again.
+void drawmenu(int highlighted) {
+  const auto text = [](int k) {
+    std::string t;
+    if (k <= editor::VALUECOUNT) {
+      t = editor::VALUETABLE[static_cast<std::size_t>(k - 1)].menutext;
+    } else if (k <= 13) {
+      t = editor::PRESETS[static_cast<std::size_t>(k - 11)].menutext;
+    } else {
+      t = k == 14 ? "SAVE CHANGES" : "DISCARD CHANGES";
+    }
+    t.resize(15, ' ');
+    return t;
+  };
+  for (int k = 1; k <= 15; ++k) tui::PRINTAT(text(k), 2, 14 + k, 4, 0);
+  tui::PRINTAT(text(highlighted), 2, 14 + highlighted, 15, 0);
+  tui::PLACECURSOR(1, 1, 1, 0);
+}
+
 // The first screen with the stock values and the highlight on item `highlighted`, drawn by the
 // program's own panel and drawing helpers into the console's grid.
 tui::Grid firstscreen(int highlighted) {
@@ -24,19 +45,7 @@ tui::Grid firstscreen(int highlighted) {
   }
   tui::SHOWSTATUS();
   tui::DRAWBOX(1, 14, 17, 30, 3, 1, 0);
-  for (int k = 1; k <= 15; ++k) {
-    std::string text;
-    if (k <= editor::VALUECOUNT) {
-      text = editor::VALUETABLE[static_cast<std::size_t>(k - 1)].menutext;
-    } else if (k <= 13) {
-      text = editor::PRESETS[static_cast<std::size_t>(k - 11)].menutext;
-    } else {
-      text = k == 14 ? "SAVE CHANGES" : "DISCARD CHANGES";
-    }
-    text.resize(15, ' ');
-    tui::PRINTAT(text, 2, 14 + k, k == highlighted ? 15 : 4, 0);
-  }
-  tui::PLACECURSOR(1, 1, 1, 0);
+  drawmenu(highlighted);
   return tui::CONSOLE.grid;
 }
 
@@ -57,17 +66,17 @@ void BM_FullRepaint(benchmark::State& state) {
 BENCHMARK(BM_FullRepaint);
 
 void BM_MenuMove(benchmark::State& state) {
-  const tui::Grid first = firstscreen(1);
-  const tui::Grid second = firstscreen(2);
+  (void)firstscreen(1);
   tui::term::Renderer renderer;
-  (void)renderer.frame(first, kHome, tui::CursorShape::Hidden);
-  bool down = true;
+  (void)renderer.frame(tui::CONSOLE.grid, kHome, tui::CursorShape::Hidden);
+  int highlighted = 1;
   std::size_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    const std::string out = renderer.frame(down ? second : first, kHome, tui::CursorShape::Hidden);
+    highlighted = 3 - highlighted;
+    drawmenu(highlighted);
+    const std::string out = renderer.frame(tui::CONSOLE.grid, kHome, tui::CursorShape::Hidden);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
-    down = !down;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }

@@ -12,7 +12,10 @@
 # For each program: the bytes of the first frame; bytes and processor time per key that moves
 # the highlight (Down to the last item, Up to the first, and again; each key sent once the frame
 # of the one before has come); processor time from the start to the first frame; processor time
-# over 3 s of idle waiting; peak memory (VmHWM). Processor time is the first field of
+# over 3 s of idle waiting; peak memory (VmHWM). For ammotune also its user-space instructions,
+# counted by valgrind's callgrind, which no load of the machine changes: from its start to its
+# end with no key but the Esc that ends it, and per highlight move (the same run with
+# AMMOTUNE_BENCH_COUNTED moves more, 56 by default, the difference over the moves). Processor time is the first field of
 # /proc/PID/schedstat (nanoseconds on the processor, user and kernel together), so this needs
 # Linux. AMMOTUNE_BENCH_ROUNDS sets the rounds (5), AMMOTUNE_BENCH_MOVES the keys per run (112),
 # AMMOTUNE_BENCH_TERM the TERM of all four (screen, what tmux gives its panes by default);
@@ -27,6 +30,8 @@ fi
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 mkdemo=$2
 floor=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+# Built beside the loop: the fewest bytes that could draw ammotune's first screen (bound.cpp).
+bound=$(dirname "$floor")/ammotune_bound
 rounds=${AMMOTUNE_BENCH_ROUNDS:-5}
 moves=${AMMOTUNE_BENCH_MOVES:-112}
 idle=3
@@ -77,6 +82,7 @@ command_of() {
     floor) echo "$env exec '$floor'" ;;
     whiptail) echo "$env exec whiptail --title AMMOTUNE --noitem --menu '' 0 0 15 $whiptailitems" ;;
     dialog) echo "$env exec dialog --title AMMOTUNE --no-items --menu '' 0 0 15 $dialogitems" ;;
+    callgrind) echo "$env exec valgrind --tool=callgrind --callgrind-out-file='$WORK/counted' '$bin'" ;;
   esac
 }
 quitkey_of() {
@@ -116,7 +122,7 @@ launch() {
   mkdir "$WORK/$1"
   : >"$WORK/$1.out"
   mkfifo "$WORK/$1.go"
-  if [ "$1" = ammotune ]; then "$mkdemo" "$WORK/$1/DOOM.EXE"; fi
+  case $1 in ammotune | callgrind) "$mkdemo" "$WORK/$1/DOOM.EXE" ;; esac
   session_tmux new-session -d -s "$1" -x 80 -y 50 -c "$WORK/$1" "read go <'$WORK/$1.go'; $(command_of "$1")"
   if [ -z "$SOCKPATH" ]; then
     SOCKPATH=$(session_tmux display-message -p '#{socket_path}')
@@ -165,6 +171,9 @@ round() {
     settle "$p" 300 0
     eval "first_$p=$(size "$p")"
     eval "start1_$p=$(cputime "$p")"
+    if [ "$p" = ammotune ]; then
+      echo "$r bound $(session_tmux capture-pane -p -e -t =ammotune: | "$bound") 0 0 0 0 0" >>"$results"
+    fi
   done
   # The moves, one key to each program in turn.
   i=0
@@ -209,6 +218,45 @@ round() {
   session_stop
 }
 
+# The instructions ammotune runs from its start to its end under callgrind, with $1 highlight
+# moves between the first frame and the Esc that ends it.
+counted() {
+  SOCK="ammotune-bench-$$"
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/ammotune-bench.XXXXXX")
+  launch callgrind
+  echo go >"$WORK/callgrind.go"
+  settle callgrind 1000 0
+  i=0
+  while [ "$i" -lt "$1" ]; do
+    before=$(size callgrind)
+    session_tmux send-keys -t "=callgrind:" "$(movekey "$i")"
+    settle callgrind 50 "$before"
+    i=$((i + 1))
+  done
+  session_tmux send-keys -t "=callgrind:" Escape
+  tries=0
+  while ! grep -q '^totals:' "$WORK/counted" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 3000 ]; then
+      echo "callgrind: no count after 30 s" >&2
+      exit 1
+    fi
+    session_nap
+  done
+  awk '/^totals:/ { print $2 }' "$WORK/counted"
+  session_stop
+}
+
+startcount=""
+movecount=""
+if command -v valgrind >/dev/null 2>&1; then
+  countedmoves=${AMMOTUNE_BENCH_COUNTED:-56}
+  startcount=$(counted 0)
+  movecount=$((($(counted "$countedmoves") - startcount) / countedmoves))
+else
+  echo "valgrind: not installed, no instruction counts (tools/testdeps.sh bench installs it as root)"
+fi
+
 if [ -n "$keep" ]; then mkdir -p "$keep"; fi
 count=$(echo "$programs" | wc -w)
 r=1
@@ -232,7 +280,7 @@ if [ -n "$keep" ]; then cp "$results" "$keep/figures"; fi
 # Whether the terminal type erases in the background colour, where the first-frame targets hold.
 if tput -T "$term" bce 2>/dev/null; then bce=1; else bce=0; fi
 awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v programs="$programs" \
-  -v bce="$bce" -v targets="$targets" '
+  -v bce="$bce" -v targets="$targets" -v startcount="$startcount" -v movecount="$movecount" '
   function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
@@ -276,6 +324,7 @@ awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v pro
     n = split(programs, prog, " ")
     title["ammotune"] = "ammotune"; title["floor"] = "bare loop"
     title["whiptail"] = "whiptail"; title["dialog"] = "dialog"
+    title["bound"] = "its lower bound"
     name[1] = "first frame (bytes)"
     name[2] = "bytes per highlight move"
     name[3] = "start-up processor time (us)"
@@ -297,9 +346,15 @@ awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v pro
       for (i = 1; i <= n; i++) printf " %10s", prog[i] == "ammotune" ? "" : show(ratio(k, prog[i]), 2)
       printf "\n"
     }
+    # The instruction counts, one run each: the same on every run.
+    name[7] = "instructions, start to end"
+    name[8] = "instructions per highlight move"
+    count[7] = startcount; count[8] = movecount
+    for (k = 7; k <= 8; k++) printf "%-34s %10s\n", name[k], count[k] == "" ? "-" : count[k]
     # The targets of bench/targets: a figure of ammotune, or its ratio to another program.
     key["first-frame"] = 1; key["move-bytes"] = 2; key["startup-time"] = 3
     key["move-time"] = 4; key["idle-time"] = 5
+    key["move-instructions"] = 8
     printf "\ntargets (%s)\n", targets
     while ((getline line < targets) > 0) {
       if (line ~ /^#/ || line ~ /^[ \t]*$/) continue
@@ -308,7 +363,9 @@ awk -v term="$term" -v moves="$moves" -v rounds="$rounds" -v idle="$idle" -v pro
       for (i = 1; i <= 4; i++) sub(/^[ \t]*[^ \t]+[ \t]+/, "", text)
       k = key[f[1]]
       if (k == "") { printf "  %s: no such figure\n", f[1]; exit 1 }
-      if (f[2] == "value") {
+      if (k >= 7) {
+        what = name[k]; v = count[k]; p = 0
+      } else if (f[2] == "value") {
         what = name[k]; v = figure(k, "ammotune"); p = places[k]
       } else {
         what = name[k] ", ratio to " title[f[2]]; v = ratio(k, f[2]); p = 2

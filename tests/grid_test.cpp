@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tui/grid.h"
 
@@ -149,9 +150,22 @@ TEST(Grid, RunIsPutCharacterByCharacter) {
     bool changes;
   };
   const std::string same(3, '\x07');
+  // Longer runs are compared eight cells at a time: one changed cell anywhere in them counts.
+  const std::string row(80, '\x07');
+  std::string lastdiffers(15, '\x07');
+  lastdiffers.back() = 'z';
+  std::string eighthdiffers(16, '\x07');
+  eighthdiffers[7] = 'z';
+  std::string ninthdiffers(9, '\x07');
+  ninthdiffers[8] = 'z';
+  std::string rowend = row;
+  rowend.back() = 'z';
   for (const Case c :
        {Case{3, same, 7, false}, Case{3, same, 0x17, true}, Case{5, "ab", 7, true},
-        Case{78, "xyz", 7, true}, Case{80, "\x07", 7, false}, Case{1, "", 7, false}}) {
+        Case{78, "xyz", 7, true}, Case{80, "\x07", 7, false}, Case{1, "", 7, false},
+        Case{1, row, 7, false}, Case{1, row, 0x87, true}, Case{1, rowend, 7, true},
+        Case{20, lastdiffers, 7, true}, Case{20, eighthdiffers, 7, true},
+        Case{20, ninthdiffers, 7, true}, Case{20, std::string_view(row).substr(0, 9), 7, false}}) {
     tui::Grid byrun = start;
     tui::Grid bychar = start;
     byrun.move(7, c.col);
@@ -162,4 +176,83 @@ TEST(Grid, RunIsPutCharacterByCharacter) {
     EXPECT_EQ(byrun.rowversion(7) != start.rowversion(7), c.changes) << c.col << " " << c.text;
     EXPECT_EQ(byrun.rowversion(8), start.rowversion(8));
   }
+}
+
+// What a grid says changed in a row since one of its versions: the columns of the writes since,
+// none at its version now, the whole row for a version too old or that it never had.
+TEST(Grid, ChangedColumnsSinceAVersion) {
+  using tui::ColumnSpan;
+  const auto span = [](ColumnSpan s) {
+    return std::to_string(s.first) + ".." + std::to_string(s.last);
+  };
+  tui::Grid g;
+  const uint64_t start = g.rowversion(7);
+  EXPECT_TRUE(g.changedsince(7, start).empty());
+  g.move(7, 10);
+  g.putrun("abc", 7);
+  const uint64_t first = g.rowversion(7);
+  EXPECT_EQ(span(g.changedsince(7, start)), "10..12");
+  g.move(7, 30);
+  g.put('x', 0x1F);
+  g.put('y', 0x1F);
+  EXPECT_EQ(span(g.changedsince(7, first)), "30..31");
+  EXPECT_EQ(span(g.changedsince(7, start)), "10..31");
+  EXPECT_TRUE(g.changedsince(7, g.rowversion(7)).empty());
+  EXPECT_EQ(span(g.changedsince(7, ~uint64_t{0})), "1..80");
+  g.move(7, 10);
+  g.putrun("abc", 7);  // as it was: no change to remember
+  EXPECT_EQ(span(g.changedsince(7, first)), "30..31");
+  // A few changes are remembered, then the oldest version is too old.
+  for (int c = 50; c <= 54; ++c) {
+    g.move(7, c);
+    g.put('z', 7);
+  }
+  EXPECT_EQ(span(g.changedsince(7, first)), "1..80");
+  // A copy written apart: the other's version is none it had.
+  tui::Grid copy = g;
+  const uint64_t shared = g.rowversion(7);
+  copy.move(7, 1);
+  copy.put('c', 7);
+  g.move(7, 2);
+  g.put('g', 7);
+  EXPECT_EQ(span(g.changedsince(7, shared)), "2..2");
+  EXPECT_EQ(span(g.changedsince(7, copy.rowversion(7))), "1..80");
+  // A clear and a scroll change whole rows.
+  const uint64_t before = g.rowversion(3);
+  g.move(49, 1);
+  g.lineend(7);
+  EXPECT_EQ(span(g.changedsince(3, before)), "1..80");
+  EXPECT_TRUE(g.changedsince(50, copy.rowversion(50)).empty());
+}
+
+// A display's rows as shown: a frame compares only the rows written since, in their columns;
+// after forget() every row whole.
+TEST(Grid, ShownRowsCompareWhatWasWritten) {
+  tui::Grid g;
+  tui::ShownRows shown;
+  std::vector<std::string> rows;
+  const auto diff = [&] {
+    rows.clear();
+    shown.diff(g, [&rows](int row, tui::ColumnSpan s) {
+      rows.push_back(std::to_string(row) + ":" + std::to_string(s.first) + ".." +
+                     std::to_string(s.last));
+    });
+  };
+  diff();
+  EXPECT_EQ(rows.size(), 50U);
+  EXPECT_EQ(rows.front(), "1:1..80");
+  diff();
+  EXPECT_TRUE(rows.empty());
+  g.move(3, 10);
+  g.putrun("abc", 0x0F);
+  g.move(17, 1);
+  g.putrun("hello", 0x04);
+  g.move(18, 1);
+  g.putrun("  ", 0x07);  // blanks as they were
+  diff();
+  EXPECT_EQ(rows, (std::vector<std::string>{"3:10..12", "17:1..5"}));
+  shown.forget();
+  diff();
+  EXPECT_EQ(rows.size(), 50U);
+  EXPECT_EQ(rows[2], "3:1..80");
 }

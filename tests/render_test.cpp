@@ -31,10 +31,16 @@ class Terminal {
     int fg = -2;              // -1 for the default colour, -2 unknown
     int bg = -2;              // as fg
     bool blink = false;       // SGR 5
+    bool reverse = false;     // SGR 7
   };
+  // What the terminal takes: all sixteen colours, the eight and bold, or no colour at all.
+  enum class Colours { Sixteen, Eight, None };
 
-  Terminal(int rows, int cols)
-      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows) * cols) {}
+  Terminal(int rows, int cols, Colours colours = Colours::Sixteen)
+      : rows_(rows),
+        cols_(cols),
+        colours_(colours),
+        cells_(static_cast<std::size_t>(rows) * cols) {}
 
   void feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -152,17 +158,27 @@ class Terminal {
 
   void sgr(const std::vector<int>& n) {
     for (const int p : n) {
+      const bool colour = (p >= 30 && p <= 37) || (p >= 40 && p <= 47) || (p >= 90 && p <= 97);
+      EXPECT_FALSE(colour && colours_ == Colours::None) << "colour SGR " << p;
+      EXPECT_FALSE(p >= 90 && p <= 97 && colours_ == Colours::Eight) << "bright SGR " << p;
       if (p == 0) {
         fg_ = bg_ = -1;
-        blink_ = false;
+        blink_ = bold_ = reverse_ = false;
       } else if (p >= 30 && p <= 37) {
         fg_ = p - 30;
       } else if (p >= 90 && p <= 97) {
         fg_ = p - 90 + 8;
       } else if (p >= 40 && p <= 47) {
         bg_ = p - 40;
-      } else if (p == 5 || p == 25) {
-        blink_ = p == 5;
+      } else if (p == 5) {
+        blink_ = true;
+      } else if (p == 25 && colours_ != Colours::None) {  // a VT100 knows no 25 and no 27
+        blink_ = false;
+      } else if (p == 1 || p == 22) {
+        EXPECT_NE(colours_, Colours::Sixteen) << "bold SGR " << p;
+        bold_ = p == 1;
+      } else if (p == 7) {
+        reverse_ = true;
       } else {
         ADD_FAILURE() << "unexpected SGR " << p;
       }
@@ -172,7 +188,9 @@ class Terminal {
   void print(const std::string& glyph) {
     ASSERT_FALSE(lost_) << "printing at an unknown place";
     ASSERT_TRUE(row_ >= 1 && row_ <= rows_ && col_ >= 1 && col_ <= cols_) << row_ << "," << col_;
-    cells_[index(row_, col_)] = Shown{glyph, fg_, bg_, blink_};
+    // Bold brightens one of the eight foregrounds, as the Linux console shows it.
+    const int fg = bold_ && fg_ >= 0 && fg_ < 8 ? fg_ + 8 : fg_;
+    cells_[index(row_, col_)] = Shown{glyph, fg, bg_, blink_, reverse_};
     if (col_ == cols_) {
       lost_ = true;  // the last column: the cursor stays or waits to wrap
     } else {
@@ -181,11 +199,14 @@ class Terminal {
   }
 
   int rows_, cols_;
+  Colours colours_;
   std::vector<Shown> cells_;
   int row_ = 1, col_ = 1;
   bool lost_ = false;
   int fg_ = -1, bg_ = -1;
   bool blink_ = false;
+  bool bold_ = false;
+  bool reverse_ = false;
   bool visible_ = true;
   std::string shape_;
 };
@@ -215,6 +236,35 @@ void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80)
         ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg
                       << "/" << got.bg << " for code " << int{want.ch} << " attr "
                       << int{want.attr};
+      }
+    }
+  }
+}
+
+// Without colour: every cell in the terminal's own colours, reverse video where the cell has a
+// background other than black or a bright foreground, blanks too.
+void expectmono(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) {
+  int faults = 0;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols && faults < 5; ++c) {
+      const Cell want = g.at(r, c);
+      const Terminal::Shown& got = t.at(r, c);
+      const int fg = want.attr & 15;
+      const int bg = (want.attr >> 4) & 7;
+      const bool blink = (want.attr & 128) != 0;
+      const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
+      std::string glyph = " ";
+      if (!blank) {
+        glyph.clear();
+        tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
+      }
+      const bool reverse = bg != 0 || fg >= 8;
+      if (got.glyph != glyph || got.fg != -1 || got.bg != -1 || got.blink != blink ||
+          got.reverse != reverse) {
+        ++faults;
+        ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg
+                      << "/" << got.bg << (got.reverse ? " reversed" : "") << " for code "
+                      << int{want.ch} << " attr " << int{want.attr};
       }
     }
   }
@@ -347,6 +397,55 @@ TEST(Renderer, SmallDiffs) {
   EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[3DXyZ");
 }
 
+// With eight colours a bright foreground is bold on the colour, left with SGR 22; the colour is
+// sent only where it changes.
+TEST(Renderer, BrightAsBoldWithEightColours) {
+  Renderer r(tui::term::RenderOptions{.colours = 8});
+  Grid g;
+  r.frame(g, {1, 1}, CursorShape::Hidden);
+  struct Step {
+    uint8_t attr;
+    const char* sent;
+  };
+  for (const Step step : {Step{0x07, "\x1b[5;10H\x1b[37mA"}, Step{0x0F, "\x1b[D\x1b[1mA"},
+                          Step{0x04, "\x1b[D\x1b[22;31mA"}, Step{0x0C, "\x1b[D\x1b[1mA"},
+                          Step{0x09, "\x1b[D\x1b[34mA"}, Step{0x19, "\x1b[D\x1b[44mA"},
+                          Step{0x01, "\x1b[D\x1b[22;40mA"}}) {
+    write(g, 5, 10, "A", step.attr);
+    EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), step.sent) << int{step.attr};
+  }
+  // After SGR 0 the intensity is normal again: a bright colour sets bold anew.
+  r.forgetmodes();
+  write(g, 5, 10, "A", 0x0E);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[5;10H\x1b[0;1;33;40mA\x1b[?25l");
+}
+
+// Without colour: the display is erased in the terminal's own colours, a highlight is reverse
+// video, plain text is left with SGR 0 (a VT100 has no SGR 27), text in other colours changes
+// nothing, and the cursor keeps its own colour.
+TEST(Renderer, ReverseVideoWithoutColour) {
+  Renderer r(tui::term::RenderOptions{.cursorcolour = "<%p1%s>", .colours = 0});
+  Grid g;
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+  write(g, 5, 10, "AB", 0x04);  // red on black: plain
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[5;10HAB");
+  write(g, 5, 10, "AB", 0x0F);  // bright white: the highlight
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[2D\x1b[7mAB");
+  write(g, 5, 10, "AB", 0x01);  // back to plain, in another colour than before
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[2D\x1b[0mAB");
+  write(g, 5, 10, "AB", 0x04);
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+  write(g, 5, 12, "  ", 0x07);  // blanks, in any plain colour
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "");
+  write(g, 5, 12, " ", 0x0F);  // in the highlight's colour: reversed, as the highlight's spaces
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), "\x1b[7m ");
+  write(g, 5, 13, " ", 0x40);  // on red likewise
+  EXPECT_EQ(r.frame(g, {1, 1}, CursorShape::Hidden), " ");
+  write(g, 6, 1, "C", 0x84);  // blinking, plain
+  EXPECT_EQ(r.frame(g, {6, 1}, CursorShape::Underline), "\x1b[6H\x1b[0;5mC\x1b[D\x1b[4 q\x1b[?25h");
+  EXPECT_FALSE(r.colourchanged());
+}
+
 TEST(Renderer, BlackIsExplicitAfterReset) {
   Renderer r;
   Grid g;
@@ -439,37 +538,50 @@ TEST(Renderer, AsciiLookAlikesAndLineDrawing) {
 }
 
 // Random edits, frame after frame, on a display that changes size: the terminal always shows
-// what fits of the grid.
+// what fits of the grid, in sixteen colours, in eight with bold, and without colour.
 TEST(Renderer, ModelTerminalFollowsRandomEdits) {
-  std::mt19937 rng(12345);
-  Renderer r;
-  Grid g;
-  Terminal t(50, 80);
-  struct Size {
-    int rows, cols;
+  struct Palette {
+    int colours;
+    Terminal::Colours shows;
   };
-  const Size sizes[] = {{50, 80}, {60, 100}, {30, 60}, {50, 80}};
-  for (const Size s : sizes) {
-    r.resize(s.rows, s.cols);
-    t = Terminal(s.rows, s.cols);
-    for (int step = 0; step < 60; ++step) {
-      const int edits = static_cast<int>(rng() % 40);
-      for (int e = 0; e < edits; ++e) {
-        const int row = 1 + static_cast<int>(rng() % 50);
-        const int col = 1 + static_cast<int>(rng() % 80);
-        const int len = 1 + static_cast<int>(rng() % 8);
-        const auto attr =
-            static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x04 + (rng() % 2) * 11);
-        g.move(row, col);
-        for (int i = 0; i < len && col + i <= 80; ++i)
-          g.put(static_cast<uint8_t>(rng() % 256), attr);
+  for (const Palette p :
+       {Palette{256, Terminal::Colours::Sixteen}, Palette{8, Terminal::Colours::Eight},
+        Palette{2, Terminal::Colours::None}}) {
+    SCOPED_TRACE(p.colours);
+    std::mt19937 rng(12345);
+    Renderer r(tui::term::RenderOptions{.colours = p.colours});
+    Grid g;
+    Terminal t(50, 80, p.shows);
+    struct Size {
+      int rows, cols;
+    };
+    const Size sizes[] = {{50, 80}, {60, 100}, {30, 60}, {50, 80}};
+    for (const Size s : sizes) {
+      r.resize(s.rows, s.cols);
+      t = Terminal(s.rows, s.cols, p.shows);
+      for (int step = 0; step < 60; ++step) {
+        const int edits = static_cast<int>(rng() % 40);
+        for (int e = 0; e < edits; ++e) {
+          const int row = 1 + static_cast<int>(rng() % 50);
+          const int col = 1 + static_cast<int>(rng() % 80);
+          const int len = 1 + static_cast<int>(rng() % 8);
+          const auto attr =
+              static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 256 : 0x04 + (rng() % 2) * 11);
+          g.move(row, col);
+          for (int i = 0; i < len && col + i <= 80; ++i)
+            g.put(static_cast<uint8_t>(rng() % 256), attr);
+        }
+        const bool show = rng() % 4 == 0;
+        t.feed(r.frame(g, {1 + static_cast<int>(rng() % 50), 1 + static_cast<int>(rng() % 80)},
+                       show ? CursorShape::Underline : CursorShape::Hidden));
+        if (p.shows == Terminal::Colours::None) {
+          expectmono(t, g, std::min(s.rows, 50), std::min(s.cols, 80));
+        } else {
+          expectshows(t, g, std::min(s.rows, 50), std::min(s.cols, 80));
+        }
+        EXPECT_EQ(t.visible(), show);
+        if (HasFailure()) return;
       }
-      const bool show = rng() % 4 == 0;
-      t.feed(r.frame(g, {1 + static_cast<int>(rng() % 50), 1 + static_cast<int>(rng() % 80)},
-                     show ? CursorShape::Underline : CursorShape::Hidden));
-      expectshows(t, g, std::min(s.rows, 50), std::min(s.cols, 80));
-      EXPECT_EQ(t.visible(), show);
-      if (HasFailure()) return;
     }
   }
 }
@@ -497,6 +609,36 @@ TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
   EXPECT_LE(move.size(), 62U) << move.size();
   RecordProperty("firstframebytes", static_cast<int>(first.size()));
   RecordProperty("menumovebytes", static_cast<int>(move.size()));
+}
+
+// The same screens without colour keep their layout, and the highlighted item is the one text
+// in reverse video: the frames, the panel's labels and values and the other items are plain.
+TEST_F(RenderBudgetTest, WithoutColourTheHighlightIsReverseVideo) {
+  store(testing_support::kDefault);
+  backend.extended(tui::scan::DOWN);
+  startscreen();
+  tui::SHOWSTATUS();
+  EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  ASSERT_EQ(backend.frames.size(), 2U);
+  Renderer r(tui::term::RenderOptions{.colours = 0});
+  Terminal t(50, 80, Terminal::Colours::None);
+  const auto reversed = [&t](int row) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) {
+      if (t.at(row, c).reverse) text += t.at(row, c).glyph;
+    }
+    return text;
+  };
+  t.feed(r.frame(backend.frames[0], {1, 1}, CursorShape::Hidden));
+  expectmono(t, backend.frames[0]);
+  EXPECT_EQ(reversed(15), "INITIAL HEALTH ");  // the first item, a bar of the menu's width
+  t.feed(r.frame(backend.frames[1], {1, 1}, CursorShape::Hidden));
+  expectmono(t, backend.frames[1]);
+  for (int row = 1; row <= 50; ++row) {
+    EXPECT_EQ(reversed(row), row == 16 ? "INITIAL BULLETS" : "") << "row " << row;
+  }
+  EXPECT_EQ(t.at(14, 1).glyph, "\u2584");  // the menu's frame keeps its half blocks
+  EXPECT_EQ(t.at(2, 2).glyph, "I");        // and the panel its labels
 }
 
 }  // namespace

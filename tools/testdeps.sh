@@ -1,24 +1,29 @@
 #!/bin/sh
-# The Debian packages the tests run (`tools/testdeps.sh`, for `make test`): tmux for every pane,
+# The Debian packages the tests need (`tools/testdeps.sh`, for `make test`): the build's own
+# (g++, make, CMake, Ninja, pkg-config, the ncurses headers, GoogleTest), tmux for every pane,
 # strace to hold up and fail system calls, Xvfb and xdotool for the X terminal emulators and
 # ImageMagick to look at their windows, the emulators themselves with the DejaVu font they draw
 # in, the terminfo entries of those that have their own (ncurses-term), a window manager for
-# konsole, groff to check the man page, lintian the package, for the Windows build and its
-# tests mingw-w64, wine to run them and GoogleTest's sources to build, and for the Linux console
-# QEMU, a kernel to boot in it, busybox for its shell, kbd's setfont and the Lat15 console
-# fonts. With `bench` (for `make bench`): tmux, the two menu programs the benchmark compares
-# against and Google Benchmark for the micro-benchmarks. As root, installs those that are
-# missing with apt-get; otherwise (or when apt-get fails) says in one line what is missing and
-# why, and still succeeds, so the tests can say for themselves what they skip. Running it again
-# changes nothing.
+# konsole, groff to check the man page, binutils and lintian the binaries and the package, for
+# the Windows build and its tests mingw-w64, wine to run them and GoogleTest's sources to build,
+# and for the Linux console QEMU, a kernel to boot in it, busybox for its shell, kbd's setfont
+# and the Lat15 console fonts. With `bench` (for `make bench`): tmux, the two menu programs the
+# benchmark compares against, Google Benchmark for the micro-benchmarks and valgrind for the
+# instruction counts. With `ci` (for `.ci/run`): those of `bench`, clang with its fuzzer and
+# sanitizer runtimes, clang-format, clang-tidy, and debootstrap for the fresh root. As root,
+# installs those that are missing with apt-get; otherwise (or when apt-get fails) says in one
+# line what is missing and why, and still succeeds, so the tests can say for themselves what
+# they skip. Running it again changes nothing.
 case ${1:-} in
-  "") packages="tmux strace xvfb xdotool imagemagick xterm rxvt-unicode stterm kitty xfce4-terminal
-lxterminal mlterm konsole openbox fonts-dejavu-core ncurses-term screen groff-base lintian
-g++-mingw-w64-x86-64 wine googletest qemu-system-x86 linux-image-amd64 busybox-static kbd
-console-setup-linux" ;;
-  bench) packages="tmux whiptail dialog libbenchmark-dev" ;;
+  "") packages="g++ make cmake ninja-build pkgconf libncurses-dev libgtest-dev tmux strace xvfb
+xdotool imagemagick xterm rxvt-unicode stterm kitty xfce4-terminal lxterminal mlterm konsole
+openbox fonts-dejavu-core ncurses-term screen groff-base binutils lintian g++-mingw-w64-x86-64
+wine googletest qemu-system-x86 linux-image-amd64 busybox-static kbd console-setup-linux" ;;
+  bench) packages="tmux whiptail dialog libbenchmark-dev valgrind" ;;
+  ci) packages="tmux whiptail dialog libbenchmark-dev valgrind clang libclang-rt-14-dev
+clang-format clang-tidy debootstrap" ;;
   *)
-    echo "usage: $0 [bench]" >&2
+    echo "usage: $0 [bench | ci]" >&2
     exit 2
     ;;
 esac

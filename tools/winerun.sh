@@ -10,7 +10,8 @@
 # heap of wine's loader now and then covers the page where wine must map the data it shares with
 # every process, and wine ends at once ("failed to map the shared user data", status 1).
 # Wine's files stay in the prefix: HOME, the XDG folders (wine writes menus and file types there)
-# and TMPDIR (where wine keeps its server's socket) point into it.
+# and TMPDIR point into it. Wine finds its server's socket under TMPDIR, so every run in the
+# prefix has the same TMPDIR whatever its caller's: two runs with two would start two servers.
 # Wine's own messages are kept off. When standard error is not a terminal, the program's is kept
 # aside and passed on at the end, wine's messages with it if the status is not 0.
 set -eu
@@ -21,8 +22,9 @@ HOME=$prefix/home
 XDG_CONFIG_HOME=$HOME/.config
 XDG_DATA_HOME=$HOME/.local/share
 XDG_CACHE_HOME=$HOME/.cache
+XDG_STATE_HOME=$HOME/.local/state
 TMPDIR=$prefix/tmp
-export WINEPREFIX HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME TMPDIR
+export WINEPREFIX HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME TMPDIR
 mkdir -p "$HOME" "$TMPDIR"
 machine=$(uname -m)
 

@@ -5,30 +5,41 @@
 namespace tui {
 
 void Grid::clear(uint8_t attr) {
-  cells_.fill(Cell{32, attr});
+  chars_.fill(' ');
+  attrs_.fill(attr);
   touch(1, SCREENROWS);
   row_ = 1;
   col_ = 1;
 }
 
-void Grid::move(int row, int col) {
-  row_ = row;
-  col_ = col;
+void Grid::writerun(std::size_t first, std::string_view text, uint8_t attr) {
+  // A byte at a time: a run is short, shorter than a call to copy it would cost.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    chars_[first + i] = static_cast<uint8_t>(text[i]);
+    attrs_[first + i] = attr;
+  }
+  const int last = col_ - 1;
+  changed(row_, ColumnSpan{last - static_cast<int>(text.size()) + 1, last});
 }
 
-void Grid::putrun(std::string_view text, uint8_t attr) {
-  Cell* const first = &cells_[index(row_, col_)];
-  const auto shows = [attr](char c, Cell cell) {
-    return cell == Cell{static_cast<uint8_t>(c), attr};
-  };
-  // Text drawn again as it was, as most is, leaves the cells and the row's version alone.
-  if (!std::equal(text.begin(), text.end(), first, shows)) {
-    std::transform(text.begin(), text.end(), first, [attr](char c) {
-      return Cell{static_cast<uint8_t>(c), attr};
-    });
-    versions_[static_cast<std::size_t>(row_ - 1)] = ++lastversion_;
+ColumnSpan Grid::changedsince(int row, uint64_t since) const {
+  const auto r = static_cast<std::size_t>(row - 1);
+  if (since == versions_[r]) return NOCOLUMNS;
+  for (const Since& s : since_[r]) {
+    if (s.version == since) return s.columns;
   }
-  col_ += static_cast<int>(text.size());
+  return ColumnSpan{};
+}
+
+void Grid::changed(int row, ColumnSpan columns) {
+  const auto r = static_cast<std::size_t>(row - 1);
+  RowChanges& since = since_[r];
+  for (std::size_t k = kRemembered - 1; k > 0; --k) {
+    since[k] = Since{since[k - 1].version, since[k - 1].columns.with(columns)};
+  }
+  since[0] = Since{versions_[r], columns};
+  versions_[r] = ++lastversion_;
+  blockversions_[r / kBlockRows] = versions_[r];
 }
 
 void Grid::lineend(uint8_t attr) {
@@ -38,15 +49,20 @@ void Grid::lineend(uint8_t attr) {
     return;
   }
   // Rows 2..49 move up to 1..48, row 49 becomes blank; row 50 keeps its content.
-  std::copy(cells_.begin() + SCREENCOLS, cells_.begin() + index(SCROLLROWS, 1) + SCREENCOLS,
-            cells_.begin());
-  std::fill_n(cells_.begin() + index(SCROLLROWS, 1), SCREENCOLS, Cell{32, attr});
+  const auto up = [](auto& cells) {
+    std::copy(cells.begin() + SCREENCOLS, cells.begin() + index(SCROLLROWS, 1) + SCREENCOLS,
+              cells.begin());
+  };
+  up(chars_);
+  up(attrs_);
+  std::fill_n(chars_.begin() + index(SCROLLROWS, 1), SCREENCOLS, uint8_t{' '});
+  std::fill_n(attrs_.begin() + index(SCROLLROWS, 1), SCREENCOLS, attr);
   touch(1, SCROLLROWS);
   row_ = SCROLLROWS;
 }
 
 void Grid::touch(int first, int last) {
-  for (int r = first; r <= last; ++r) versions_[static_cast<std::size_t>(r - 1)] = ++lastversion_;
+  for (int r = first; r <= last; ++r) changed(r, ColumnSpan{});
 }
 
 }  // namespace tui

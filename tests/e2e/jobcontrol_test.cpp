@@ -273,7 +273,22 @@ struct Refusal {
   const char* name;     // test name
   const char* options;  // strace's; %N stands for the first call to refuse
   const char* key;      // typed before the signal, or nullptr
+  bool everywrite;      // every write of the process refused, the program's runtime's too
 };
+
+// AddressSanitizer's runtime checks memory by writing it to a pipe of its own, and gives up when
+// such a write is refused: a build with it cannot run with every write refused.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 class E2eRefused : public ::testing::TestWithParam<Refusal> {};
 
@@ -283,6 +298,9 @@ class E2eRefused : public ::testing::TestWithParam<Refusal> {};
 TEST_P(E2eRefused, TermEndsItAtOnce) {
   const Refusal& r = GetParam();
   if (!e2e::maytrace()) GTEST_SKIP() << "strace may not trace here (ptrace forbidden)";
+  if (r.everywrite && kSanitized) {
+    GTEST_SKIP() << "AddressSanitizer's runtime stops when its own writes are refused";
+  }
   std::string options = r.options;
   if (const auto at = options.find("%N"); at != std::string::npos) {
     const int reads = readsbeforethewait();
@@ -314,9 +332,10 @@ TEST_P(E2eRefused, TermEndsItAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, E2eRefused,
     ::testing::Values(Refusal{"ReadsInterrupted",
-                              "-e trace=read -e inject=read:error=EINTR:when=%N+", "P"},
+                              "-e trace=read -e inject=read:error=EINTR:when=%N+", "P", false},
                       Refusal{"WritesWouldBlock",
-                              "-e trace=write -e inject=write:error=EAGAIN:when=2+", nullptr}),
+                              "-e trace=write -e inject=write:error=EAGAIN:when=2+", nullptr,
+                              true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal that refuses every mode change (each ioctl fails with EIO; LINES and COLUMNS give

@@ -1,8 +1,8 @@
 // What ships beside the binary: the man page agrees with the file layout and formats cleanly,
 // `make install` stages a stripped binary and the page under DESTDIR and PREFIX and `make
 // uninstall` takes exactly that away again, `make deb` builds a package that lintian accepts and
-// that dpkg installs and removes cleanly (apt on this system itself in CI alone), and the
-// screenshot tool draws a captured pane in the PC palette.
+// that dpkg installs and removes cleanly (apt on this system itself in CI alone), the Windows
+// executable is stripped, and the screenshot tool draws a captured pane in the PC palette.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -207,8 +207,10 @@ TEST(Package, LintianAcceptsItAndDpkgInstallsAndRemovesItInAThrowawayRoot) {
   fs::create_directories(root.path / "var/lib/dpkg/info");
   std::ofstream(root.path / "var/lib/dpkg/status").flush();
   // Its dependencies are this system's libraries, which the root's own database doesn't list.
+  // dpkg looks for ldconfig and start-stop-daemon on PATH, and a user's PATH has no sbin folder.
   const std::string dpkg =
-      "dpkg --root=" + quoted(root.path.string()) + " --log=/dev/null --force-not-root,depends ";
+      "PATH=\"$PATH:/usr/sbin:/sbin\" dpkg --root=" + quoted(root.path.string()) +
+      " --log=/dev/null --force-not-root,depends ";
   const Result installed = shell(dpkg + "--install " + quoted(deb.string()));
   ASSERT_EQ(installed.status, 0) << installed.output;
   EXPECT_EQ(packagestate(root.path.string()), "installed");
@@ -285,6 +287,21 @@ TEST(Package, AptInstallsAndRemovesItOnThisSystemInCi) {
   EXPECT_EQ(packagestate(), "not-installed");
   EXPECT_FALSE(fs::exists(bin));
   EXPECT_FALSE(fs::exists(man));
+}
+
+// ammotune.exe, which is copied as it is, carries neither debugging sections nor a symbol table.
+TEST(Windows, TheExeIsBuiltStripped) {
+  const char* exe = std::getenv("AMMOTUNE_EXE");
+  // As for the tests that run it: only `make test` builds it and says where (make asan doesn't).
+  if (exe == nullptr || !fs::exists(exe)) GTEST_SKIP() << "no AMMOTUNE_EXE (make windows)";
+  e2e::need({{"x86_64-w64-mingw32-objdump", "binutils-mingw-w64-x86-64"}});
+  const Result sections = shell("x86_64-w64-mingw32-objdump -h " + quoted(exe));
+  ASSERT_EQ(sections.status, 0) << sections.output;
+  EXPECT_NE(sections.output.find(".text"), std::string::npos) << sections.output;
+  EXPECT_EQ(sections.output.find(".debug_"), std::string::npos) << sections.output;
+  const Result symbols = shell("x86_64-w64-mingw32-objdump -t " + quoted(exe));
+  ASSERT_EQ(symbols.status, 0) << symbols.output;
+  EXPECT_EQ(symbols.output.find("(scl "), std::string::npos) << symbols.output.substr(0, 2000);
 }
 
 // The lines of a text file without comments (#) and blank lines, each with its first `skip`

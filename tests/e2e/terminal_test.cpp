@@ -128,9 +128,11 @@ TEST_F(PtyTest, SizeRule) {
     const bool small = c.rows < 50 || c.cols < 80;
     if (c.result == SwitchResult::Switched) {
       // The alternate screen (the entry's, else xterm's), keypad-transmit, autowrap off, cursor
-      // hidden, clear; the blanks written out where erasing leaves no colour.
+      // hidden, clear on black, or in the terminal's own colours where it has none (vt52); the
+      // blanks written out where erasing leaves no colour.
+      const std::string black = std::string(c.term) == "vt52" ? "\x1b[0m" : "\x1b[0;40m";
       EXPECT_TRUE(out.starts_with("\x1b[?1049h")) << out;
-      EXPECT_NE(out.find("\x1b[?7l\x1b[?25l\x1b[0;40m\x1b[H\x1b[2J"), std::string::npos) << out;
+      EXPECT_NE(out.find("\x1b[?7l\x1b[?25l" + black + "\x1b[H\x1b[2J"), std::string::npos) << out;
     } else if (c.result == SwitchResult::Unchanged) {
       EXPECT_EQ(out, "\x1b[?1h\x1b=\x1b[?2004h");  // keypad-transmit, bracketed paste; no drawing
     } else if (small && std::string(c.term) == "xterm") {

@@ -137,13 +137,19 @@ bool lightbydefault(Emulator e) {
 }
 
 // The environment of everything started here: ours without what ties it to another terminal or
-// display, a UTF-8 locale, the display, and a home of its own so no user settings are read.
+// display, a UTF-8 locale, the display, and a home of its own so no user settings are read; else
+// the test's own home, never none: without one, mesa and wine write into the user's real home.
 std::vector<std::string> environment(const std::string& display, const std::string& home) {
   std::vector<std::string> env = e2e::environment(
       {"TMUX=", "TMUX_PANE=", "STY=", "WINDOW=", "LANG=", "LC_",
        "DISPLAY=", "HOME=", "WINDOWID=", "COLORTERM=", "XAUTHORITY=", "TERMCAP=", "TERM="});
   if (!display.empty()) env.push_back("DISPLAY=" + display);
-  if (!home.empty()) env.push_back("HOME=" + home);
+  const char* ours = std::getenv("HOME");
+  if (!home.empty()) {
+    env.push_back("HOME=" + home);
+  } else if (ours != nullptr) {
+    env.push_back(std::string("HOME=") + ours);
+  }
   return env;
 }
 

@@ -42,11 +42,14 @@ struct TermFamily {
   // (vtconsole.h), 50 rows by a font of its own, look-alikes for glyphs the user's font lacks,
   // UTF-8 in its Unicode mode and the modified keys from its shift state.
   bool console;
+  // It takes SGR 90-97 for the bright foregrounds though its entry lists 8 colours; elsewhere an
+  // entry with fewer than 16 gets them as bold.
+  bool brightcolours = false;
 };
 
 // Most specific first; the last row matches every terminal. The columns are TermFamily's, in
 // its order: name, TERM prefix, environment variable, resize, cursor colour, own shape, the
-// profile's shape on CSI 0 SP q, console.
+// profile's shape on CSI 0 SP q, console, bright colours (false where left out).
 inline constexpr std::array FAMILIES{
     TermFamily{"linux", "linux", "", Resize::NoWindow, CursorColour::Entry, seq::LINUXCURSORDEFAULT,
                false, true},
@@ -65,6 +68,9 @@ inline constexpr std::array FAMILIES{
     TermFamily{"rxvt", "rxvt", "", Resize::Asked, CursorColour::Xterm, seq::CURSORBLOCK, false,
                false},
     TermFamily{"foot", "foot", "", Resize::Asked, CursorColour::Entry, "", true, false},
+    // GNU screen and tmux (whose panes are TERM=screen by default) pass the bright colours on to
+    // the terminal they run in, which bold would show as bold and not bright.
+    TermFamily{"screen", "screen", "", Resize::Asked, CursorColour::Entry, "", false, false, true},
     TermFamily{"other", "", "", Resize::Asked, CursorColour::Entry, "", false, false},
 };
 

@@ -23,29 +23,61 @@ bool blinkof(Cell c) {
   return BLINKOF(c.attr);
 }
 
-// A blank, or a glyph drawn in its own background colour: only the background shows.
+// A blank, or a glyph drawn in its own background colour: only the background shows. With the
+// blink bit the foreground half can't equal the background.
 bool looksblank(Cell c) {
-  return c.ch == 0 || c.ch == ' ' || c.ch == 255 || (fgof(c) == bgof(c) && !blinkof(c));
+  return c.ch == 0 || c.ch == ' ' || c.ch == 255 || (c.attr & 0x8F) == ((c.attr >> 4) & 0x07);
 }
 
+// The same cell, or two blanks on the same background and blink (the attribute's upper half).
 bool samelook(Cell a, Cell b) {
+  if (a == b) return true;
   const bool blank = looksblank(a);
-  if (blank != looksblank(b)) return false;
-  if (blank) return bgof(a) == bgof(b) && blinkof(a) == blinkof(b);
-  return a == b;
+  return blank && looksblank(b) && ((a.attr ^ b.attr) & 0xF0) == 0;
 }
 
 // Sequences are appended straight to the frame: most frames are a handful of short ones, and a
 // string of its own for each cost more than finding the changes.
 
 int digits(int n) {
-  int d = 1;
-  for (; n >= 10; n /= 10) ++d;
+  if (n < 10) return 1;
+  if (n < 100) return 2;
+  int d = 3;
+  for (n /= 1000; n > 0; n /= 10) ++d;
   return d;
 }
 
-// n >= 0: positions and SGR parameters.
-void appendnumber(std::string& out, int n) {
+// A sequence or two built on the stack and added to the frame at once, which costs less than
+// adding them a byte at a time.
+class Bytes {
+ public:
+  Bytes& operator+=(char c) {
+    bytes_[size_++] = c;
+    return *this;
+  }
+  Bytes& operator+=(std::string_view s) {
+    for (const char c : s) bytes_[size_++] = c;
+    return *this;
+  }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 64> bytes_{};  // the longest: a CUP, or an SGR of five parameters
+  std::size_t size_ = 0;
+};
+
+// n >= 0: positions and SGR parameters, mostly of one or two digits.
+template <class Out>
+void appendnumber(Out& out, int n) {
+  if (n < 10) {
+    out += static_cast<char>('0' + n);
+    return;
+  }
+  if (n < 100) {
+    out += static_cast<char>('0' + n / 10);
+    out += static_cast<char>('0' + n % 10);
+    return;
+  }
   std::array<char, 12> buf{};
   std::size_t i = buf.size();
   do {
@@ -60,10 +92,26 @@ std::size_t relativesize(int n) {
   return n == 1 ? 3 : 3 + static_cast<std::size_t>(digits(n));
 }
 
-void appendrelative(std::string& out, int n, char final) {
+template <class Out>
+void appendrelative(Out& out, int n, char final) {
   out += seq::CSI;
   if (n != 1) appendnumber(out, n);
   out += final;
+}
+
+// Without colour a cell is shown plain or in reverse video, and keeps its blink. Reverse is what
+// the PC showed apart from the screens' plain text, which is normal-intensity colour on black: a
+// background other than black (the menu's chosen item) or a bright foreground (the menu's
+// highlight, the dialog's entry), blanks included, so that a highlight is one bar with its
+// spaces. Frames, labels, values and prompts stay plain, and the half blocks keep their shapes.
+constexpr uint8_t kPlain = ATTRIBUTE(colour::WHITE, colour::BLACK);
+constexpr uint8_t kReverse = ATTRIBUTE(colour::BLACK, colour::WHITE);
+constexpr uint8_t kBlinkBit = 0x80;
+
+Cell monolook(Cell c) {
+  const bool reverse = bgof(c) != colour::BLACK || fgof(c) >= colour::GREY;
+  const auto attr = static_cast<uint8_t>((reverse ? kReverse : kPlain) | (c.attr & kBlinkBit));
+  return Cell{looksblank(c) ? uint8_t{' '} : c.ch, attr};
 }
 
 // CUP, with the column left out when it is 1 and the row too at the top left.
@@ -104,9 +152,22 @@ Movement plan(std::optional<Position> from, int row, int col) {
   return m;
 }
 
-void appendmovement(std::string& out, const Movement& m, int row, int col) {
+template <class Out>
+void appendposition(Out& out, int row, int col) {
+  out += seq::CSI;
+  if (col != 1) {
+    appendnumber(out, row);
+    out += seq::PARAMSEP;
+    appendnumber(out, col);
+  } else if (row != 1) {
+    appendnumber(out, row);
+  }
+  out += seq::POSITIONEND;
+}
+
+void appendmovement(Bytes& out, const Movement& m, int row, int col) {
   if (!m.steps) {
-    APPENDPOSITION(out, row, col);
+    appendposition(out, row, col);
     return;
   }
   if (m.down != 0) {
@@ -121,9 +182,6 @@ void appendmovement(std::string& out, const Movement& m, int row, int col) {
   }
 }
 
-// Rows are compared as bytes: a cell has no padding, and equal bytes are equal cells.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
 std::size_t index(int row, int col) {
   return (static_cast<std::size_t>(row) - 1) * SCREENCOLS + static_cast<std::size_t>(col - 1);
 }
@@ -135,21 +193,17 @@ constexpr std::string_view kCursorGrey = "rgb:80/80/80";
 }  // namespace
 
 void APPENDPOSITION(std::string& out, int row, int col) {
-  out += seq::CSI;
-  if (col != 1) {
-    appendnumber(out, row);
-    out += seq::PARAMSEP;
-    appendnumber(out, col);
-  } else if (row != 1) {
-    appendnumber(out, row);
-  }
-  out += seq::POSITIONEND;
+  appendposition(out, row, col);
 }
 
 Renderer::Renderer(RenderOptions options)
-    : linuxconsole_(options.linuxconsole),
+    : palette_(options.colours >= 16  ? Palette::Sixteen
+               : options.colours >= 8 ? Palette::BoldBright
+                                      : Palette::None),
+      linuxconsole_(options.linuxconsole),
       bce_(options.bce),
-      cursorcolour_(std::move(options.cursorcolour)),
+      // No colour at all: the cursor keeps the terminal's own, which shows on its own background.
+      cursorcolour_(palette_ == Palette::None ? std::string() : std::move(options.cursorcolour)),
       smacs_(options.smacs.empty() ? std::string(seq::CHARSETDEC) : std::move(options.smacs)),
       rmacs_(options.rmacs.empty() ? std::string(seq::CHARSETASCII) : std::move(options.rmacs)) {
   // The terminal's acsc pairs: a DEC character, then what to send for it in the DEC set.
@@ -173,9 +227,9 @@ Renderer::Renderer(RenderOptions options)
       bytes = std::string(1, g.dec ? sent : CP437ASCII(c));
     }
     g.size = static_cast<uint8_t>(std::min(bytes.size(), g.bytes.size()));  // UTF-8 of the BMP: 3
+    g.blank = looksblank(Cell{c, ATTRIBUTE(colour::WHITE, colour::BLACK)});
     std::copy_n(bytes.begin(), g.size, g.bytes.begin());
   }
-  versions_.fill(kUnknownVersion);
   forgetmodes();
 }
 
@@ -204,11 +258,13 @@ std::string Renderer::clear() {
   setcharset(out, false);
   if (visible_ != false) out += seq::CURSORHIDE;
   visible_ = false;
-  // The black background first, so that terminals that erase in it leave black cells.
-  out += seq::SGRBLACK;
+  // The black background first, so that terminals that erase in it leave black cells; without
+  // colour the terminal's own background is the one wanted.
+  const bool mono = palette_ == Palette::None;
+  out += mono ? seq::SGRRESET : seq::SGRBLACK;
   out += seq::HOME;
   out += seq::ERASEDISPLAY;
-  if (!bce_) {
+  if (!bce_ && !mono) {
     // The erase left the terminal's own background: black spaces over every cell, row by row
     // (autowrap is off), then back to the top left.
     for (int r = 1; r <= rows_; ++r) {
@@ -217,10 +273,11 @@ std::string Renderer::clear() {
     }
     out += seq::HOME;
   }
-  pen_ = Pen{true, -1, 0, false};
+  pen_ = mono ? Pen{true, colour::WHITE, colour::BLACK, false} : Pen{true, -1, 0, false};
   at_ = Position{1, 1};
-  front_.fill(Cell{' ', 0x00});
-  versions_.fill(kUnknownVersion);
+  front_.chars.fill(' ');
+  front_.attrs.fill(0x00);
+  rows_shown_.forget();
   known_ = true;
   return out;
 }
@@ -233,54 +290,124 @@ std::string Renderer::frame(const Grid& grid, Position cursor, CursorShape shape
 
 void Renderer::frame(std::string& out, const Grid& grid, Position cursor, CursorShape shape) {
   if (!known_) out += clear();
-  for (int r = 1; r <= SCREENROWS; ++r) {
-    // A row not written since it was shown is skipped unseen.
-    uint64_t& version = versions_[static_cast<std::size_t>(r - 1)];
-    if (version == grid.rowversion(r)) continue;
-    version = grid.rowversion(r);
-    drawrow(out, r, &grid.at(r, 1));
-  }
+  // Only the columns written since a row was shown are compared.
+  rows_shown_.diff(grid,
+                   [&](int r, ColumnSpan columns) { drawrow(out, r, grid.cells(r), columns); });
   placecursor(out, cursor, shape);
 }
 
 std::string Renderer::repaint(Position cursor, CursorShape shape) {
-  const std::array<Cell, kCells> last = front_;
+  const Cells last = front_;
   std::string out = clear();
-  for (int r = 1; r <= SCREENROWS; ++r) drawrow(out, r, &last[index(r, 1)]);
+  for (int r = 1; r <= SCREENROWS; ++r) drawrow(out, r, last.row(index(r, 1)), ColumnSpan{});
   placecursor(out, cursor, shape);
   return out;
 }
 
 int Renderer::lowestdrawn() const {
   for (int r = std::min(rows_, SCREENROWS); r >= 1; --r) {
-    const Cell* row = &front_[index(r, 1)];
-    const int cols = std::min(cols_, SCREENCOLS);
-    if (std::any_of(row, row + cols,
-                    [](Cell c) { return !looksblank(c) || bgof(c) != 0 || blinkof(c); })) {
-      return r;
+    for (int c = 1; c <= std::min(cols_, SCREENCOLS); ++c) {
+      const Cell cell = front_.at(index(r, c));
+      if (!looksblank(cell) || bgof(cell) != 0 || blinkof(cell)) return r;
     }
   }
   return 0;
 }
 
-// Makes the display show row r as want has it, as far as the display reaches, and keeps the rest
-// of the row in front_ unshown. A cell that only looks the same is kept as want has it too, so a
-// row written again as it was is byte-equal and costs one comparison.
-void Renderer::drawrow(std::string& out, int r, const Cell* want) {
-  Cell* shown = &front_[index(r, 1)];
-  if (std::memcmp(shown, want, SCREENCOLS * sizeof(Cell)) == 0) return;
-  const int cols = r <= rows_ ? std::min(cols_, SCREENCOLS) : 0;  // the columns shown
-  for (int c = 1; c <= cols; ++c) {
-    const Cell w = want[c - 1];
-    Cell& s = shown[c - 1];
-    if (s == w) continue;
-    if (!samelook(s, w)) {
-      moveto(out, r, c);
-      put(out, w, c);
+// Makes the display show columns of row r as want has it, as far as the display reaches, and
+// keeps the rest of them in front_ unshown. A cell that only looks the same is kept as want has
+// it too, so a row written again as it was is byte-equal and costs one comparison.
+void Renderer::drawrow(std::string& out, int r, Grid::RowCells want, ColumnSpan columns) {
+  const std::size_t row = index(r, 1);
+  // Many columns, as after a screen drawn afresh, are most often as they were: compared first
+  // as bytes.
+  constexpr int kCompareFirst = 16;
+  if (columns.last - columns.first >= kCompareFirst) {
+    const auto from = static_cast<std::size_t>(columns.first - 1);
+    const auto n = static_cast<std::size_t>(columns.last - columns.first + 1);
+    if (std::memcmp(&front_.chars[row + from], want.chars + from, n) == 0 &&
+        std::memcmp(&front_.attrs[row + from], want.attrs + from, n) == 0) {
+      return;
     }
-    s = w;
   }
-  std::copy(want + cols, want + SCREENCOLS, shown + cols);
+  const int cols = r <= rows_ ? std::min(cols_, SCREENCOLS) : 0;  // the columns shown
+  const int last = std::min(columns.last, cols);
+  for (int c = columns.first; c <= last; ++c) {
+    const Cell w = want[c];
+    const std::size_t i = row + static_cast<std::size_t>(c - 1);
+    const Cell was = front_.at(i);
+    if (was == w) continue;
+    front_.set(i, w);
+    if (palette_ == Palette::None) {
+      if (samelook(monolook(was), monolook(w))) continue;
+      moveto(out, r, c);
+      put(out, monolook(w), c);
+      continue;
+    }
+    if (samelook(was, w)) continue;
+    moveto(out, r, c);
+    put(out, w, c);
+    c = printrun(out, r, c + 1, last, want) - 1;
+  }
+  for (int c = std::max(columns.first, cols + 1); c <= columns.last; ++c) {
+    front_.set(row + static_cast<std::size_t>(c - 1), want[c]);
+  }
+}
+
+// The cells from column c on that change and print as they are, in the attribute and character
+// set just used, which is most of a run of text: put would send nothing else for them, so their
+// glyphs go out at once. A few cells between them that show already are sent again, as
+// reprintgap would rather than move over them. Stops before the display's last column, where
+// put forgets the cursor's place; returns the first column it left to drawrow.
+int Renderer::printrun(std::string& out, int r, int c, int last, Grid::RowCells want) {
+  if (!at_ || at_->row != r || at_->col != c || !pen_.known || pen_.fg < 0) return c;
+  const auto attr = static_cast<uint8_t>(pen_.fg | pen_.bg << 4 | (pen_.blink ? kBlinkBit : 0));
+  const bool allblank = looksblank(Cell{'A', attr});  // glyphs in their own background
+  // A move costs at least 3 bytes (CSI C): a gap costing no more is always printed again.
+  constexpr std::size_t kGapCost = 3;
+  std::array<char, (SCREENCOLS + 1) * 4> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::size_t n = 0;
+  int gap = 0;              // cells just passed that show already, not sent yet
+  std::size_t gapcost = 0;  // their bytes
+  const int end = std::min(last, cols_ - 1);
+  for (; c <= end; ++c) {
+    const Cell w = want[c];
+    const Cell s = front_.at(index(r, c));
+    if (w.attr != attr) break;
+    const Glyph& g = glyphs_[w.ch];
+    const bool blank = allblank || g.blank;
+    if (!blank && g.dec != dec_) break;
+    if (s == w || (blank && samelook(s, w))) {
+      gapcost += blank ? 1 : g.size;
+      if (gapcost > kGapCost) break;
+      ++gap;
+      continue;
+    }
+    for (; gap > 0; --gap) {  // the gap as reprintgap sends it, its cells now as want has them
+      const Cell k = want[c - gap];
+      front_.set(index(r, c - gap), k);
+      if (allblank || glyphs_[k.ch].blank) {
+        bytes[n++] = ' ';
+      } else {
+        const Glyph& kg = glyphs_[k.ch];
+        std::copy_n(kg.bytes.begin(), kg.bytes.size(),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        n += kg.size;
+      }
+    }
+    gapcost = 0;
+    front_.set(index(r, c), w);
+    if (blank) {
+      bytes[n++] = ' ';
+    } else {
+      std::copy_n(g.bytes.begin(), g.bytes.size(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      n += g.size;
+    }
+  }
+  c -= gap;  // a gap at the end stays for drawrow, which sends nothing for it
+  out.append(bytes.data(), n);
+  at_->col = c;
+  return c;
 }
 
 void Renderer::placecursor(std::string& out, Position cursor, CursorShape shape) {
@@ -316,7 +443,9 @@ void Renderer::moveto(std::string& out, int row, int col) {
 void Renderer::travel(std::string& out, int row, int col) {
   const Movement move = plan(at_, row, col);
   if (at_ && at_->row == row && at_->col < col && reprintgap(out, row, col, move.size)) return;
-  appendmovement(out, move, row, col);
+  Bytes bytes;
+  appendmovement(bytes, move, row, col);
+  out += bytes.view();
   at_ = Position{row, col};
 }
 
@@ -325,13 +454,13 @@ void Renderer::travel(std::string& out, int row, int col) {
 bool Renderer::reprintgap(std::string& out, int row, int col, std::size_t movecost) {
   std::size_t cost = 0;
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = front_[index(row, c)];
+    const Cell shown = look(front_.at(index(row, c)));
     if (!printable(shown)) return false;
     cost += looksblank(shown) ? 1 : glyphs_[shown.ch].size;
     if (cost > movecost) return false;
   }
   for (int c = at_->col; c < col; ++c) {
-    const Cell shown = front_[index(row, c)];
+    const Cell shown = look(front_.at(index(row, c)));
     if (looksblank(shown)) {
       out += ' ';
     } else {
@@ -349,6 +478,11 @@ bool Renderer::printable(Cell shown) const {
   return pen_.fg == fgof(shown) && glyphs_[shown.ch].dec == dec_;
 }
 
+// The cell as the palette can show it.
+Cell Renderer::look(Cell cell) const {
+  return palette_ == Palette::None ? monolook(cell) : cell;
+}
+
 // Sends only the SGR parameters that change; fg -1 keeps the foreground as it is.
 // The test apart from the sending, as in moveto: most cells need no SGR.
 void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
@@ -356,7 +490,12 @@ void Renderer::setpen(std::string& out, int fg, int bg, bool blink) {
   changepen(out, fg, bg, blink);
 }
 
-void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
+void Renderer::changepen(std::string& frame, int fg, int bg, bool blink) {
+  if (palette_ == Palette::None) {
+    changemonopen(frame, bg, blink);
+    return;
+  }
+  Bytes out;
   out += seq::CSI;
   bool none = true;
   const auto add = [&out, &none](int p) {
@@ -368,8 +507,16 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
     add(0);  // the terminal's default colours: both are sent again below
     pen_ = Pen{true, -1, -1, false};
   }
-  if (fg >= 0 && fg != pen_.fg) {
+  if (fg >= 0 && fg != pen_.fg && palette_ == Palette::Sixteen) {
     add(fg < 8 ? 30 + ansiof(fg) : 90 + ansiof(fg - 8));
+    pen_.fg = fg;
+  } else if (fg >= 0 && fg != pen_.fg) {
+    // Bright as bold, which SGR 22 leaves; the colour itself only where it changes.
+    const bool bright = fg >= colour::GREY;
+    const bool wasbright = pen_.fg >= colour::GREY;
+    if (bright && !wasbright) add(1);
+    if (!bright && wasbright) add(22);
+    if (pen_.fg < 0 || (fg & 7) != (pen_.fg & 7)) add(30 + ansiof(fg & 7));
     pen_.fg = fg;
   }
   if (bg != pen_.bg) {
@@ -379,6 +526,30 @@ void Renderer::changepen(std::string& out, int fg, int bg, bool blink) {
   if (blink != pen_.blink) {
     add(blink ? 5 : 25);
     pen_.blink = blink;
+  }
+  out += seq::SGREND;
+  frame += out.view();
+}
+
+// Reverse video and blink, the cells being monolook's: what is turned off goes with an SGR 0, which
+// every terminal knows (a VT100 has no SGR 27 or 25).
+void Renderer::changemonopen(std::string& out, int bg, bool blink) {
+  const bool reverse = bg != colour::BLACK;
+  const bool reset =
+      !pen_.known || (pen_.bg != colour::BLACK && !reverse) || (pen_.blink && !blink);
+  if (reset) pen_ = Pen{true, colour::WHITE, colour::BLACK, false};
+  const bool turnreverse = reverse && pen_.bg == colour::BLACK;
+  const bool turnblink = blink && !pen_.blink;
+  pen_ = Pen{true, reverse ? colour::BLACK : colour::WHITE, bg, blink};
+  if (!reset && !turnreverse && !turnblink) return;  // the same look
+  out += seq::CSI;
+  bool none = true;
+  for (const auto& [on, p] :
+       {std::pair{reset, 0}, std::pair{turnreverse, 7}, std::pair{turnblink, 5}}) {
+    if (!on) continue;
+    if (!none) out += seq::PARAMSEP;
+    appendnumber(out, p);
+    none = false;
   }
   out += seq::SGREND;
 }

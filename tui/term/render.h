@@ -24,6 +24,9 @@ struct RenderOptions {
   // The characters the display's font has, sorted; empty: any. A glyph it lacks is drawn with
   // a look-alike it has.
   std::u32string fontglyphs = {};
+  // The colours the terminal shows: 16 or more take SGR 90-97 for the bright foregrounds; 8 to
+  // 15 get them as bold; fewer get no colour at all, the highlights in reverse video.
+  int colours = 256;
 };
 
 // Appends the shortest CUP to row, col.
@@ -72,22 +75,31 @@ class Renderer {
     std::array<char, 4> bytes{};  // what the terminal is sent for the code
     uint8_t size = 0;             // how many of bytes
     bool dec = false;             // in the DEC line-drawing set
+    bool blank = false;           // a code that shows as a blank in any colours
     std::string_view text() const { return {bytes.data(), size}; }
   };
 
-  void drawrow(std::string& out, int r, const Cell* want);
+  void drawrow(std::string& out, int r, Grid::RowCells want, ColumnSpan columns);
+  int printrun(std::string& out, int r, int c, int last, Grid::RowCells want);
   void placecursor(std::string& out, Position cursor, CursorShape shape);
   void moveto(std::string& out, int row, int col);
   void travel(std::string& out, int row, int col);
   bool reprintgap(std::string& out, int row, int col, std::size_t movecost);
+  Cell look(Cell cell) const;
   void setpen(std::string& out, int fg, int bg, bool blink);
   void changepen(std::string& out, int fg, int bg, bool blink);
+  void changemonopen(std::string& out, int bg, bool blink);
   void put(std::string& out, Cell cell, int col);
   void setcharset(std::string& out, bool dec);
   void setcursorcolour(std::string& out);
   bool printable(Cell shown) const;
 
+  // How the PC colours are sent: the ANSI ones with their bright forms, with bold for bright,
+  // or none.
+  enum class Palette : uint8_t { Sixteen, BoldBright, None };
+
   std::array<Glyph, 256> glyphs_;  // per code page 437 code
+  Palette palette_;                // how colours are sent
   bool linuxconsole_;              // Linux console cursor shapes
   bool bce_;                       // erasing fills in the background colour
   std::string cursorcolour_;       // the cursor colour's template, or empty
@@ -98,17 +110,28 @@ class Renderer {
   int cols_ = SCREENCOLS;          //
   bool known_ = false;             // front_ is what the display shows
   static constexpr std::size_t kCells = std::size_t{SCREENCOLS} * SCREENROWS;
-  std::array<Cell, kCells> front_{};  // what the display shows; past its edges, the last frame
-  static constexpr uint64_t kUnknownVersion = ~uint64_t{0};  // no grid row has it
-  std::array<uint64_t, SCREENROWS> versions_{};  // per row, the grid's version front_ holds
-  Pen pen_;                                      // the attribute last sent
-  std::optional<Position> at_;                   // the terminal's cursor, when known
-  std::optional<bool> visible_;                  // the cursor is shown, when known
-  std::optional<CursorShape> shape_;             // the shape last set, when known
-  bool dec_ = false;                             // G0 is the DEC line-drawing set
-  bool shapechanged_ = false;                    // a shape was ever set
-  bool colourshown_ = false;                     // the cursor has its colour, as far as known
-  bool colourchanged_ = false;                   // a cursor colour was ever set
+  // What the display shows, past its edges the last frame: characters and attributes apart, as
+  // the grid keeps them, so that a row can be compared with the grid's as bytes.
+  struct Cells {
+    std::array<uint8_t, kCells> chars{};
+    std::array<uint8_t, kCells> attrs{};
+    Cell at(std::size_t i) const { return Cell{chars[i], attrs[i]}; }
+    void set(std::size_t i, Cell c) {
+      chars[i] = c.ch;
+      attrs[i] = c.attr;
+    }
+    Grid::RowCells row(std::size_t first) const { return {&chars[first], &attrs[first]}; }
+  };
+  Cells front_;
+  ShownRows rows_shown_;              // the grid's row versions front_ holds
+  Pen pen_;                           // the attribute last sent
+  std::optional<Position> at_;        // the terminal's cursor, when known
+  std::optional<bool> visible_;       // the cursor is shown, when known
+  std::optional<CursorShape> shape_;  // the shape last set, when known
+  bool dec_ = false;                  // G0 is the DEC line-drawing set
+  bool shapechanged_ = false;         // a shape was ever set
+  bool colourshown_ = false;          // the cursor has its colour, as far as known
+  bool colourchanged_ = false;        // a cursor colour was ever set
 };
 
 }  // namespace tui::term

@@ -58,6 +58,12 @@ bool localeisutf8() {
   return codeset == "utf8";
 }
 
+// NO_COLOR (no-color.org) is set and not empty: the user wants no colour at all.
+bool nocolour() {
+  const char* v = std::getenv("NO_COLOR");
+  return v != nullptr && *v != '\0';
+}
+
 // Writes all of bytes, through partial writes and interruptions; gives up when fd fails. A
 // terminal that takes no more (frozen, or not read) holds a write up only until a terminating
 // signal comes: then what it has not taken is dropped, so that the end is not held up. True
@@ -275,7 +281,8 @@ SwitchResult TerminalBackend::setscreen(int columns, int rows) {
                                      .cursorcolour = caps_.cursorcolour,
                                      .smacs = caps_.smacs,
                                      .rmacs = caps_.rmacs,
-                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string()});
+                                     .fontglyphs = console() ? vt_.glyphs() : std::u32string(),
+                                     .colours = nocolour() ? 0 : caps_.colours});
   presented_ = false;  // a new renderer has no frame to repaint
   plainshown_.clear();
   readsize();

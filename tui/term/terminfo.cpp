@@ -64,6 +64,7 @@ TermCaps readentry() {
   TermCaps caps;
   caps.usable = !capability("cup").empty() && !flag("hc") && !flag("gn");
   caps.bce = flag("bce");
+  caps.colours = std::max(tigetnum("colors"), 0);
   caps.smcup = capability("smcup");
   caps.rmcup = capability("rmcup");
   caps.smkx = capability("smkx");
@@ -130,10 +131,15 @@ bool indatabase(const std::string& name) {
   return false;
 }
 
+// A terminal unknown to the database is most likely a recent emulator: xterm's sequences, and
+// the sixteen colours of xterm itself rather than its entry's eight, which would make bright
+// text bold.
 TermCaps xtermdefaults(int fd) {
+  constexpr int kXtermColours = 16;
   int err = 0;
   if (setupterm("xterm", fd, &err) == kSetupOk) {
     TermCaps caps = readentry();
+    caps.colours = std::max(caps.colours, kXtermColours);
     if (caps.usable) return caps;
   } else if (cur_term != nullptr) {
     del_curterm(cur_term);
@@ -141,6 +147,7 @@ TermCaps xtermdefaults(int fd) {
   TermCaps caps;
   caps.usable = true;
   caps.bce = true;
+  caps.colours = kXtermColours;
   caps.smkx = seq::KEYPADON;
   caps.rmkx = seq::KEYPADOFF;
   caps.cursorcolour = seq::CURSORCOLOUR;
@@ -152,6 +159,7 @@ TermCaps xtermdefaults(int fd) {
 // The usual sequences where the entry has none, and what the terminal's family does beyond it.
 void fillin(TermCaps& caps, const TermFamily& family) {
   caps.family = &family;
+  if (family.brightcolours && caps.colours >= 8) caps.colours = std::max(caps.colours, 16);
   if (caps.smcup.empty()) caps.smcup = seq::ALTSCREENON;
   if (caps.rmcup.empty()) caps.rmcup = seq::ALTSCREENOFF;
   if (caps.smacs.empty() || caps.rmacs.empty()) {

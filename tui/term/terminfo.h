@@ -17,8 +17,9 @@ struct TermCaps {
   bool known = false;   // the entry is the terminal's own, not xterm's stand-in
   const TermFamily* family = &FAMILIES.back();  // what the terminal does beyond its entry
   bool bce = false;                             // erasing fills in the current background colour
-  std::string smcup;                            // enter the alternate screen
-  std::string rmcup;                            // leave it
+  int colours = 0;  // the colours it shows (colors), more than the entry says where its family does
+  std::string smcup;         // enter the alternate screen
+  std::string rmcup;         // leave it
   std::string smkx;          // keypad-transmit mode on: keys send the strings below
   std::string rmkx;          // and off
   std::string resetcursor;   // the terminal's default cursor shape

@@ -198,8 +198,8 @@ class WinConsole final : public Backend {
   SHORT left_ = 0;           // where the grid's column 1 is in screen_
   SHORT top_ = 0;            // and its row 1
   std::array<Cell, std::size_t{SCREENCOLS} * SCREENROWS> shown_{};  // what screen_ shows
-  std::array<uint64_t, SCREENROWS> versions_{};  // the grid's row versions shown_ holds
-  bool shownvalid_ = false;                      // shown_ and versions_ are what screen_ shows
+  ShownRows rows_;                               // the grid's row versions shown_ holds
+  bool shownvalid_ = false;                      // shown_ and rows_ are what screen_ shows
   bool presented_ = false;                       // a frame was presented
   Position lastcursor_{1, 1};                    // its cursor
   CursorShape lastshape_ = CursorShape::Hidden;  // and the shape last set
@@ -296,7 +296,7 @@ SwitchResult WinConsole::setscreen(int columns, int rows) {
   FillConsoleOutputCharacterW(own, L' ', cells, COORD{0, 0}, &filled);
   FillConsoleOutputAttribute(own, startinfo_.wAttributes, cells, COORD{0, 0}, &filled);
   shown_.fill(Cell{});
-  versions_.fill(0);
+  rows_.forget();
   shownvalid_ = false;
   for (int row = 1; row <= SCREENROWS; ++row) writerun(row, 1, SCREENCOLS);
   shownvalid_ = true;
@@ -317,20 +317,18 @@ void WinConsole::writerun(int row, int first, int last) {
 
 void WinConsole::present(const Grid& grid, Position cursor, CursorShape shape) {
   if (!drawing()) return;
-  for (int row = 1; row <= SCREENROWS; ++row) {
-    const auto r = static_cast<std::size_t>(row - 1);
-    if (shownvalid_ && versions_[r] == grid.rowversion(row)) continue;
+  if (!shownvalid_) rows_.forget();
+  rows_.diff(grid, [&](int row, ColumnSpan columns) {
     int first = 0;
     int last = 0;
-    for (int col = 1; col <= SCREENCOLS; ++col) {
+    for (int col = columns.first; col <= columns.last; ++col) {
       if (shownvalid_ && shown(row, col) == grid.at(row, col)) continue;
       shown(row, col) = grid.at(row, col);
       if (first == 0) first = col;
       last = col;
     }
-    versions_[r] = grid.rowversion(row);
     if (first != 0) writerun(row, first, last);
-  }
+  });
   shownvalid_ = true;
   if (!presented_ || shape != lastshape_) {
     const CONSOLE_CURSOR_INFO info = cursorinfo(shape);
