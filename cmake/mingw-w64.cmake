@@ -14,9 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# Wine keeps menus, desktop files and caches in the home and the XDG folders below it: those of
-# the build tree, WINE_HOME (tests/win makes it), so that the tests leave the real home alone.
-set(WINE_HOME ${CMAKE_BINARY_DIR}/winehome)
-set(CMAKE_CROSSCOMPILING_EMULATOR env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME
-    -u XDG_STATE_HOME HOME=${WINE_HOME} TMPDIR=${WINE_HOME}/tmp
-    ${CMAKE_CURRENT_LIST_DIR}/../tools/winerun.sh ${CMAKE_BINARY_DIR}/wineprefix)
+# winerun.sh gives wine a home, XDG folders and a temporary folder inside the prefix, so that
+# the tests leave the real home alone.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/winerun.sh
+    ${CMAKE_BINARY_DIR}/wineprefix)

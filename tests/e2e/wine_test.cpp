@@ -375,20 +375,17 @@ class E2eWineconsole : public ::testing::Test {
   static void SetUpTestSuite() {
     if (const auto setup = winsetup()) makeprefix(*setup, xprefix(*setup), {});
   }
-  // Makes the prefix and sets the consoles' defaults (name, value) in its registry.
+  // Makes the prefix and sets the consoles' defaults (name, value) in its registry; then waits
+  // until no wine server is left in it (the runner alone does that): a server started without a
+  // display would take in the console, which would then show nowhere.
   static void makeprefix(const WinSetup& setup, const std::filesystem::path& prefix,
                          const std::vector<std::pair<std::string, uint32_t>>& defaults) {
-    e2e::runcommand({setup.runner, prefix.string(), "cmd", "/c", "exit"}, nullptr, nullptr,
-                    nullptr);
     for (const auto& [name, value] : defaults) {
       e2e::runcommand({setup.runner, prefix.string(), "reg", "add", "HKCU\\Console", "/v", name,
                        "/t", "REG_DWORD", "/d", std::to_string(value), "/f"},
                       nullptr, nullptr, nullptr);
     }
-    // Its wine server, started without a display, lingers a few seconds; a console started
-    // meanwhile would join it and show nowhere, so the test waits for it to end.
-    e2e::runcommand({"env", "WINEPREFIX=" + prefix.string(), "wineserver", "-w"}, nullptr, nullptr,
-                    nullptr);
+    e2e::runcommand({setup.runner, prefix.string()}, nullptr, nullptr, nullptr);
   }
   static std::filesystem::path xprefix(const WinSetup& setup) {
     return setup.prefix.string() + "-x11";
