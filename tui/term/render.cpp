@@ -324,7 +324,8 @@ void Renderer::drawrow(std::string& out, int r, Grid::RowCells want, ColumnSpan 
   constexpr int kCompareFirst = 16;
   if (columns.last - columns.first >= kCompareFirst) {
     const auto from = static_cast<std::size_t>(columns.first - 1);
-    const auto n = static_cast<std::size_t>(columns.last - columns.first + 1);
+    const int count = columns.last - columns.first + 1;
+    const auto n = static_cast<std::size_t>(count);
     if (std::memcmp(&front_.chars[row + from], want.chars + from, n) == 0 &&
         std::memcmp(&front_.attrs[row + from], want.attrs + from, n) == 0) {
       return;
@@ -365,7 +366,8 @@ int Renderer::printrun(std::string& out, int r, int c, int last, Grid::RowCells 
   const bool allblank = looksblank(Cell{'A', attr});  // glyphs in their own background
   // A move costs at least 3 bytes (CSI C): a gap costing no more is always printed again.
   constexpr std::size_t kGapCost = 3;
-  std::array<char, (SCREENCOLS + 1) * 4> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  constexpr std::size_t kRunBytes = std::size_t{SCREENCOLS + 1} * 4;  // a row's, 4 a glyph
+  std::array<char, kRunBytes> bytes;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::size_t n = 0;
   int gap = 0;              // cells just passed that show already, not sent yet
   std::size_t gapcost = 0;  // their bytes
