@@ -113,15 +113,19 @@ TEST(Grid, RowVersionsFollowWritesAndCopies) {
   tui::Grid g = numberedrows();
   const tui::Grid copy = g;
   EXPECT_EQ(copy.rowversion(7), g.rowversion(7));
+  EXPECT_EQ(copy.version(), g.version());
   g.move(7, 3);
   g.put(7, 7);  // the cell as it was
   EXPECT_EQ(g.rowversion(7), copy.rowversion(7));
+  EXPECT_EQ(g.version(), copy.version()) << "the whole grid's follows its rows'";
   g.move(7, 3);
   g.put(7, 0x17);
   g.move(7, 3);
   g.put(7, 7);  // changed, and back
   EXPECT_NE(g.rowversion(7), copy.rowversion(7));
   EXPECT_EQ(g.rowversion(8), copy.rowversion(8));
+  EXPECT_NE(g.version(), copy.version());
+  EXPECT_EQ(g.version(), g.rowversion(7)) << "the last change's";
   tui::Grid moved = copy;
   moved.move(7, 4);
   EXPECT_EQ(g, moved);  // same cells and cursor, other versions

@@ -40,6 +40,7 @@ void Grid::changed(int row, ColumnSpan columns) {
   since[0] = Since{versions_[r], columns};
   versions_[r] = ++lastversion_;
   blockversions_[r / kBlockRows] = versions_[r];
+  version_ = versions_[r];
 }
 
 void Grid::lineend(uint8_t attr) {

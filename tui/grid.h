@@ -85,6 +85,8 @@ class Grid {
   // count, so two grids, or one grid at two times, with the same number for a row hold the same
   // cells in it: a renderer can skip the rows it has shown without comparing them.
   uint64_t rowversion(int row) const { return versions_[static_cast<std::size_t>(row - 1)]; }
+  // The same for the whole grid: the number of its last change, the highest of its rows'.
+  uint64_t version() const { return version_; }
   // The columns of the row that may differ from what it held at version since (in this grid or
   // in the one it was copied from): none at its version now, and the whole row for a version
   // older than the few last changes the row remembers, or one it never had.
@@ -194,8 +196,9 @@ class Grid {
   static constexpr std::size_t kBlocks = SCREENROWS / kBlockRows;
   static_assert(SCREENROWS % kBlockRows == 0);
   std::array<uint64_t, kBlocks> blockversions_{};
-  int row_ = 1;  // cursor row 1..50
-  int col_ = 1;  // cursor column 1..81
+  uint64_t version_ = 0;  // the last change's, in any row; 0 while it holds the initial blanks
+  int row_ = 1;           // cursor row 1..50
+  int col_ = 1;           // cursor column 1..81
 };
 
 // What a display shows of a grid, row by row, for the backends that diff frames: the grid's row

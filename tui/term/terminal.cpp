@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -216,7 +215,7 @@ class TerminalBackend final : public Backend {
   // The plain output on the display since the grid last changed, as written: a repaint shows
   // it again over the grid, where it was.
   std::string plainshown_;
-  std::array<uint64_t, SCREENROWS> plainversions_{};  // the grid's rows under it
+  uint64_t plaingrid_ = 0;  // the version of the grid under it
 };
 
 TerminalBackend::TerminalBackend(const TerminalSetup& setup)
@@ -347,13 +346,9 @@ std::string TerminalBackend::takescreen() const {
 
 void TerminalBackend::present(const Grid& grid, Position cursor, CursorShape shape) {
   if (!drawing()) return;
-  bool same = true;
-  for (int r = 1; r <= SCREENROWS; ++r) {
-    const uint64_t v = grid.rowversion(r);
-    same = same && plainversions_[static_cast<std::size_t>(r - 1)] == v;
-    plainversions_[static_cast<std::size_t>(r - 1)] = v;
-  }
-  if (!same) plainshown_.clear();  // drawn over: the plain output is no longer all there
+  // Drawn over: the plain output is no longer all there.
+  if (grid.version() != plaingrid_) plainshown_.clear();
+  plaingrid_ = grid.version();
   lastcursor_ = cursor;
   lastshape_ = shape;
   presented_ = true;
