@@ -371,6 +371,15 @@ int Renderer::printrun(std::string& out, int r, int c, int last, Grid::RowCells 
   std::size_t n = 0;
   int gap = 0;              // cells just passed that show already, not sent yet
   std::size_t gapcost = 0;  // their bytes
+  // A cell's glyph into the run: a blank as a space, which looks the same in its background.
+  const auto send = [&](const Glyph& g, bool blank) {
+    if (blank) {
+      bytes[n++] = ' ';
+      return;
+    }
+    std::copy_n(g.bytes.begin(), g.bytes.size(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    n += g.size;
+  };
   const int end = std::min(last, cols_ - 1);
   for (; c <= end; ++c) {
     const Cell w = want[c];
@@ -388,23 +397,12 @@ int Renderer::printrun(std::string& out, int r, int c, int last, Grid::RowCells 
     for (; gap > 0; --gap) {  // the gap as reprintgap sends it, its cells now as want has them
       const Cell k = want[c - gap];
       front_.set(index(r, c - gap), k);
-      if (allblank || glyphs_[k.ch].blank) {
-        bytes[n++] = ' ';
-      } else {
-        const Glyph& kg = glyphs_[k.ch];
-        std::copy_n(kg.bytes.begin(), kg.bytes.size(),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(n));
-        n += kg.size;
-      }
+      const Glyph& kg = glyphs_[k.ch];
+      send(kg, allblank || kg.blank);
     }
     gapcost = 0;
     front_.set(index(r, c), w);
-    if (blank) {
-      bytes[n++] = ' ';
-    } else {
-      std::copy_n(g.bytes.begin(), g.bytes.size(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-      n += g.size;
-    }
+    send(g, blank);
   }
   c -= gap;  // a gap at the end stays for drawrow, which sends nothing for it
   out.append(bytes.data(), n);
