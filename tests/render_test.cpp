@@ -213,61 +213,57 @@ class Terminal {
 
 constexpr std::array<int, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
-// The terminal shows the grid's cells within its size: glyphs, and colours as the ANSI numbers;
-// a blank (or a glyph in its own background) needs only the background.
-void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) {
+// A cell of the grid as the checks below take it apart.
+struct Wanted {
+  int fg, bg;         // PC colours
+  bool blink;         //
+  bool blank;         // a blank, or a glyph in its own background: only the background shows
+  std::string glyph;  // its UTF-8
+};
+Wanted wanted(Cell want) {
+  Wanted w{want.attr & 15, (want.attr >> 4) & 7, (want.attr & 128) != 0, false, {}};
+  w.blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (w.fg == w.bg && !w.blink);
+  tui::APPENDUTF8(w.glyph, tui::CP437UNICODE(want.ch));
+  return w;
+}
+
+// Calls shows(wanted, shown) for each cell within rows x cols, reporting the first few cells it
+// says the terminal shows wrong.
+template <class Shows>
+void expectcells(const Terminal& t, const Grid& g, int rows, int cols, Shows shows) {
   int faults = 0;
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= cols && faults < 5; ++c) {
       const Cell want = g.at(r, c);
       const Terminal::Shown& got = t.at(r, c);
-      const int fg = want.attr & 15;
-      const int bg = (want.attr >> 4) & 7;
-      const bool blink = (want.attr & 128) != 0;
-      const int ansifg = fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8];
-      const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
-      std::string glyph;
-      tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
-      const bool ok = blank ? got.glyph == " " && got.bg == kAnsi[bg] && got.blink == blink
-                            : got.glyph == glyph && got.fg == ansifg && got.bg == kAnsi[bg] &&
-                                  got.blink == blink;
-      if (!ok) {
-        ++faults;
-        ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg
-                      << "/" << got.bg << " for code " << int{want.ch} << " attr "
-                      << int{want.attr};
-      }
+      if (shows(wanted(want), got)) continue;
+      ++faults;
+      ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg << "/"
+                    << got.bg << (got.reverse ? " reversed" : "") << " for code " << int{want.ch}
+                    << " attr " << int{want.attr};
     }
   }
+}
+
+// The terminal shows the grid's cells within its size: glyphs, and colours as the ANSI numbers;
+// a blank (or a glyph in its own background) needs only the background.
+void expectshows(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) {
+  expectcells(t, g, rows, cols, [](const Wanted& w, const Terminal::Shown& got) {
+    const int ansifg = w.fg < 8 ? kAnsi[w.fg] : 8 + kAnsi[w.fg - 8];
+    if (w.blank) return got.glyph == " " && got.bg == kAnsi[w.bg] && got.blink == w.blink;
+    return got.glyph == w.glyph && got.fg == ansifg && got.bg == kAnsi[w.bg] &&
+           got.blink == w.blink;
+  });
 }
 
 // Without colour: every cell in the terminal's own colours, reverse video where the cell has a
 // background other than black or a bright foreground, blanks too.
 void expectmono(const Terminal& t, const Grid& g, int rows = 50, int cols = 80) {
-  int faults = 0;
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols && faults < 5; ++c) {
-      const Cell want = g.at(r, c);
-      const Terminal::Shown& got = t.at(r, c);
-      const int fg = want.attr & 15;
-      const int bg = (want.attr >> 4) & 7;
-      const bool blink = (want.attr & 128) != 0;
-      const bool blank = want.ch == 0 || want.ch == 32 || want.ch == 255 || (fg == bg && !blink);
-      std::string glyph = " ";
-      if (!blank) {
-        glyph.clear();
-        tui::APPENDUTF8(glyph, tui::CP437UNICODE(want.ch));
-      }
-      const bool reverse = bg != 0 || fg >= 8;
-      if (got.glyph != glyph || got.fg != -1 || got.bg != -1 || got.blink != blink ||
-          got.reverse != reverse) {
-        ++faults;
-        ADD_FAILURE() << "cell " << r << "," << c << " shows '" << got.glyph << "' " << got.fg
-                      << "/" << got.bg << (got.reverse ? " reversed" : "") << " for code "
-                      << int{want.ch} << " attr " << int{want.attr};
-      }
-    }
-  }
+  expectcells(t, g, rows, cols, [](const Wanted& w, const Terminal::Shown& got) {
+    const bool reverse = w.bg != 0 || w.fg >= 8;
+    return got.glyph == (w.blank ? std::string(" ") : w.glyph) && got.fg == -1 && got.bg == -1 &&
+           got.blink == w.blink && got.reverse == reverse;
+  });
 }
 
 void write(Grid& g, int row, int col, std::string_view text, uint8_t attr) {
