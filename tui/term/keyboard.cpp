@@ -195,10 +195,9 @@ bool Keyboard::fill(bool readable) {
 }
 
 // After a read (of the keyboard or the self-pipe) that was refused although the wait said it had
-// bytes: a short pause before the
-// next wait, which would say so again at once, so that a refusal that repeats (a fault) is
-// tried a few times a second instead of in a loop that burns the processor. A signal ends the
-// pause, and the waits look at the signals first.
+// bytes: a short pause before the next wait, which would say so again at once, so that a
+// refusal that repeats (a fault) is tried a few times a second instead of in a loop that burns
+// the processor. A signal ends the pause, and the waits look at the signals first.
 void Keyboard::backoff() {
   const bool refused = PIPEREFUSED();
   if (!stalled_ && !refused) return;

@@ -70,9 +70,9 @@ bool writemap(int fd, const unipair* pairs, std::size_t count) {
 // The Unicode map of a font in code page 437 order.
 std::vector<unipair> cp437map() {
   std::vector<unipair> map;
-  for (int code = 0; code < 256; ++code) {
+  // Code 0 is a blank, as the space is: the space stays the space's.
+  for (int code = 1; code < 256; ++code) {
     const char32_t u = CP437UNICODE(static_cast<uint8_t>(code));
-    if (code == 0) continue;  // a blank, as the space is: the space stays the space's
     map.push_back(unipair{static_cast<unsigned short>(u), static_cast<unsigned short>(code)});
   }
   return map;
