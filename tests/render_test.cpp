@@ -583,14 +583,20 @@ TEST(Renderer, ModelTerminalFollowsRandomEdits) {
 }
 
 // The program's first screen and a move of the menu highlight, as a user first meets them.
-class RenderBudgetTest : public testing_support::ConsoleTest {};
+class RenderBudgetTest : public testing_support::ConsoleTest {
+ protected:
+  // The first screen drawn, then Down pressed in the menu: the two frames presented.
+  void firstscreenandmove() {
+    store(testing_support::kDefault);
+    backend.extended(tui::scan::DOWN);
+    startscreen();
+    tui::SHOWSTATUS();
+    EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  }
+};
 
 TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
-  store(testing_support::kDefault);
-  backend.extended(tui::scan::DOWN);
-  startscreen();
-  tui::SHOWSTATUS();
-  EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  firstscreenandmove();
   ASSERT_EQ(backend.frames.size(), 2U);
 
   Renderer r;
@@ -610,11 +616,7 @@ TEST_F(RenderBudgetTest, FirstScreenAndMenuMove) {
 // The same screens without colour keep their layout, and the highlighted item is the one text
 // in reverse video: the frames, the panel's labels and values and the other items are plain.
 TEST_F(RenderBudgetTest, WithoutColourTheHighlightIsReverseVideo) {
-  store(testing_support::kDefault);
-  backend.extended(tui::scan::DOWN);
-  startscreen();
-  tui::SHOWSTATUS();
-  EXPECT_THROW(editor::RUNMENU(), testing_support::ScriptEnd);
+  firstscreenandmove();
   ASSERT_EQ(backend.frames.size(), 2U);
   Renderer r(tui::term::RenderOptions{.colours = 0});
   Terminal t(50, 80, Terminal::Colours::None);
