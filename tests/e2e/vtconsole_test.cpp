@@ -13,6 +13,7 @@
 
 #include "e2e/doom.h"
 #include "e2e/qemu.h"
+#include "tui/colours.h"
 
 namespace {
 
@@ -20,12 +21,16 @@ using e2e::Guest;
 using e2e::GuestSetup;
 using e2e::Image;
 
-// The PC colours as the screendump shows them: VGA's 6-bit DAC values widened (0x2A as 0xA8)
-// on vgacon, fbcon's 0xAA.
-constexpr uint32_t kBlue = 0x0000AA;
-constexpr uint32_t kRed = 0xAA0000;
-constexpr uint32_t kBrightWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
+// A PC colour as the screendump shows it, 0xRRGGBB: the PC palette, which near() lets differ by
+// VGA's 6-bit DAC values widened (0x2A as 0xA8) on vgacon.
+constexpr uint32_t rgbof(int pc) {
+  const tui::Rgb c = tui::PCPALETTE[static_cast<std::size_t>(pc)];
+  return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+}
+constexpr uint32_t kBlue = rgbof(tui::colour::BLUE);
+constexpr uint32_t kRed = rgbof(tui::colour::RED);
+constexpr uint32_t kBrightWhite = rgbof(tui::colour::BRIGHTWHITE);
+constexpr uint32_t kBlack = rgbof(tui::colour::BLACK);
 
 bool near(uint32_t got, uint32_t want) {
   for (int shift = 0; shift <= 16; shift += 8) {
